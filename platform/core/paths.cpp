@@ -1,0 +1,221 @@
+#include "platform/core/paths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <mutex>
+#include <vector>
+
+#include "platform/core/root.h"
+#include "platform/core/text.h"
+
+namespace velt {
+
+namespace {
+std::mutex g_cwdMutex;
+std::string g_cwd;  // empty until first use
+
+void ForgetCwd() {
+    std::lock_guard lock(g_cwdMutex);
+    g_cwd.clear();
+}
+
+bool IsSep(char c) { return c == '\\' || c == '/'; }
+
+bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+std::vector<std::string> SplitComponents(std::string_view s) {
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char c : s) {
+        if (IsSep(c)) {
+            if (!cur.empty()) parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) parts.push_back(cur);
+    return parts;
+}
+
+// Resolves "." and "..", which never climb above the drive root.
+std::vector<std::string> Fold(const std::vector<std::string>& in) {
+    std::vector<std::string> out;
+    for (const auto& p : in) {
+        if (p == ".") continue;
+        if (p == "..") {
+            if (!out.empty()) out.pop_back();
+            continue;
+        }
+        out.push_back(p);
+    }
+    return out;
+}
+
+std::string Join(char drive, const std::vector<std::string>& parts) {
+    std::string s;
+    s += AsciiUpper(drive);
+    s += ":\\";
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i) s += '\\';
+        s += parts[i];
+    }
+    return s;
+}
+
+std::string DriveTarget(char drive) {
+    std::string link = RootDir() + "/dosdevices/" + static_cast<char>(AsciiLower(drive)) + ":";
+    char buf[PATH_MAX];
+    if (!realpath(link.c_str(), buf)) return {};
+    return buf;
+}
+
+// Windows' trailing dots and blanks of a component are dropped.
+std::string TrimComponent(const std::string& c) {
+    std::string s = c;
+    while (!s.empty() && (s.back() == '.' || s.back() == ' ') && s != "." && s != "..") s.pop_back();
+    return s;
+}
+
+bool LookupComponent(const std::string& dir, const std::string& winName, std::string& hostName) {
+    std::string exact = HostName(winName);
+    struct stat st;
+    if (lstat((dir + "/" + exact).c_str(), &st) == 0) {
+        hostName = exact;
+        return true;
+    }
+    DIR* d = opendir(dir.c_str());
+    if (!d) return false;
+    bool found = false;
+    while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n == "." || n == "..") continue;
+        if (EqualsNoCase(WinName(n), winName)) {
+            hostName = n;
+            found = true;
+            break;
+        }
+    }
+    closedir(d);
+    return found;
+}
+}  // namespace
+
+std::string HostName(std::string_view winName) { return Cp1252ToUtf8(winName); }
+std::string WinName(std::string_view hostName) { return Utf8ToCp1252(hostName); }
+
+std::string CurrentWinDirectory() {
+    {
+        std::lock_guard lock(g_cwdMutex);
+        if (!g_cwd.empty()) return g_cwd;
+    }
+    static bool registered = (RegisterResetHook(&ForgetCwd), true);
+    (void)registered;
+    char buf[PATH_MAX];
+    std::string win;
+    if (getcwd(buf, sizeof buf)) win = HostToWin(buf);
+    if (win.empty()) win = "C:\\";
+    std::lock_guard lock(g_cwdMutex);
+    if (g_cwd.empty()) g_cwd = win;
+    return g_cwd;
+}
+
+void SetCurrentWinDirectory(const std::string& fullWinPath) {
+    static bool registered = (RegisterResetHook(&ForgetCwd), true);
+    (void)registered;
+    std::lock_guard lock(g_cwdMutex);
+    g_cwd = fullWinPath;
+}
+
+std::string FullWinPath(std::string_view win) {
+    if (win.empty()) return {};
+    if (win.size() >= 2 && IsDriveLetter(win[0]) && win[1] == ':') {
+        std::string_view rest = win.substr(2);
+        if (!rest.empty() && IsSep(rest[0])) return Join(win[0], Fold(SplitComponents(rest)));
+        // Drive-relative: against the current directory when it is on that drive.
+        std::string cwd = CurrentWinDirectory();
+        std::vector<std::string> parts;
+        if (AsciiUpper(cwd[0]) == AsciiUpper(win[0])) parts = SplitComponents(std::string_view(cwd).substr(2));
+        auto more = SplitComponents(rest);
+        parts.insert(parts.end(), more.begin(), more.end());
+        return Join(win[0], Fold(parts));
+    }
+    std::string cwd = CurrentWinDirectory();
+    if (IsSep(win[0])) return Join(cwd[0], Fold(SplitComponents(win)));
+    auto parts = SplitComponents(std::string_view(cwd).substr(2));
+    auto more = SplitComponents(win);
+    parts.insert(parts.end(), more.begin(), more.end());
+    return Join(cwd[0], Fold(parts));
+}
+
+bool WinToHost(std::string_view win, std::string& host, DWORD* error) {
+    auto fail = [&](DWORD e) {
+        if (error) *error = e;
+        return false;
+    };
+    if (win.empty()) return fail(ERROR_PATH_NOT_FOUND);
+    if (win.size() >= 2 && IsSep(win[0]) && IsSep(win[1])) return fail(ERROR_BAD_PATHNAME);
+    for (char c : win) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 32 || c == '<' || c == '>' || c == '"' || c == '|' || c == '*' || c == '?')
+            return fail(ERROR_INVALID_NAME);
+    }
+    // A colon is allowed only after the drive letter.
+    if (win.find(':', 2) != std::string_view::npos) return fail(ERROR_INVALID_NAME);
+    std::string full = FullWinPath(win);
+    if (full.size() < 3) return fail(ERROR_INVALID_NAME);
+    std::string target = DriveTarget(full[0]);
+    if (target.empty()) return fail(ERROR_INVALID_DRIVE);
+    std::string cur = target == "/" ? "" : target;
+    bool exists = true;
+    for (const auto& raw : SplitComponents(std::string_view(full).substr(2))) {
+        std::string comp = TrimComponent(raw);
+        if (comp.empty()) continue;
+        std::string hostName;
+        if (exists && LookupComponent(cur.empty() ? "/" : cur, comp, hostName)) {
+            cur += "/" + hostName;
+        } else {
+            exists = false;
+            cur += "/" + HostName(comp);
+        }
+    }
+    host = cur.empty() ? "/" : cur;
+    if (error) *error = ERROR_SUCCESS;
+    return true;
+}
+
+std::string HostToWin(std::string_view hostIn) {
+    std::string host(hostIn);
+    char buf[PATH_MAX];
+    if (realpath(host.c_str(), buf)) host = buf;
+    std::string best;
+    char bestDrive = 0;
+    std::string devices = RootDir() + "/dosdevices";
+    DIR* d = opendir(devices.c_str());
+    if (!d) return {};
+    while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n.size() != 2 || n[1] != ':' || !IsDriveLetter(n[0])) continue;
+        std::string t = DriveTarget(n[0]);
+        if (t.empty()) continue;
+        bool inside = t == "/" ? true : (host == t || (host.size() > t.size() && host.compare(0, t.size(), t) == 0 && host[t.size()] == '/'));
+        if (inside && (bestDrive == 0 || t.size() > best.size())) {
+            best = t;
+            bestDrive = AsciiUpper(n[0]);
+        }
+    }
+    closedir(d);
+    if (!bestDrive) return {};
+    std::string rest = best == "/" ? host : host.substr(best.size());
+    std::string win;
+    win += bestDrive;
+    win += ':';
+    for (char c : rest) win += c == '/' ? '\\' : c;
+    if (win.size() == 2) win += '\\';
+    return WinName(win);
+}
+
+}  // namespace velt

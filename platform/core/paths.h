@@ -1,0 +1,38 @@
+// Windows paths <-> host paths. Drive letters go through dosdevices/ of the
+// root; each existing component is looked up without regard to case, new
+// components are created as written.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/core/wintypes.h"
+
+namespace velt {
+
+// The full Windows form of a path (GetFullPathName): "/" becomes "\",
+// drive-relative and relative paths are resolved against the current
+// directory, "." and ".." components are folded. Empty input gives "".
+std::string FullWinPath(std::string_view win);
+
+// Maps a Windows path to a host path. Fails with ERROR_INVALID_DRIVE for an
+// unmapped drive, ERROR_INVALID_NAME for an empty or malformed path
+// (UNC paths, characters Windows forbids in names).
+bool WinToHost(std::string_view win, std::string& host, DWORD* error = nullptr);
+
+// Windows path of a host path: the drive whose target holds it, the longest
+// match first (C: beats Z:). A host path that no drive reaches gives "".
+std::string HostToWin(std::string_view host);
+
+// The personality's current directory (full Windows path ending without "\"
+// except at a drive root, as GetCurrentDirectory gives it). It starts at the
+// Windows path of the host working directory.
+std::string CurrentWinDirectory();
+// Sets it without checks; the caller has verified the directory exists.
+void SetCurrentWinDirectory(const std::string& fullWinPath);
+
+// Host name of a Windows name component and back (Windows-1252 <-> UTF-8).
+std::string HostName(std::string_view winName);
+std::string WinName(std::string_view hostName);
+
+}  // namespace velt

@@ -1,0 +1,99 @@
+#include "platform/core/root.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+namespace velt {
+// Carried out once per root after its layout exists (platform/system).
+void RunBootQueueIfNewBoot();
+}
+
+namespace velt {
+
+namespace fs = std::filesystem;
+
+namespace {
+std::mutex g_mutex;
+std::string g_root;
+bool g_ready = false;
+std::atomic<bool> g_bootChecked{false};
+
+std::vector<void (*)()>& Hooks() {
+    static std::vector<void (*)()> hooks;
+    return hooks;
+}
+
+std::string ComputeRoot() {
+    if (const char* r = std::getenv("VELTPAT_ROOT"); r && *r) {
+        std::string s = r;
+        while (s.size() > 1 && s.back() == '/') s.pop_back();
+        return s;
+    }
+    std::string base;
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) {
+        base = x;
+    } else if (const char* h = std::getenv("HOME"); h && *h) {
+        base = std::string(h) + "/.local/share";
+    } else {
+        base = "/tmp";
+    }
+    return base + "/veltpat";
+}
+
+void MakeLayout(const std::string& root) {
+    std::error_code ec;
+    fs::create_directories(root + "/drive_c/WINDOWS/TEMP", ec);
+    fs::create_directories(root + (IsWin95Identity() ? "/drive_c/WINDOWS/SYSTEM" : "/drive_c/WINDOWS/SYSTEM32"), ec);
+    fs::create_directories(root + "/dosdevices", ec);
+    if (!fs::exists(fs::symlink_status(root + "/dosdevices/c:", ec)))
+        fs::create_directory_symlink("../drive_c", root + "/dosdevices/c:", ec);
+    if (!fs::exists(fs::symlink_status(root + "/dosdevices/z:", ec)))
+        fs::create_directory_symlink("/", root + "/dosdevices/z:", ec);
+}
+}  // namespace
+
+bool IsWin95Identity() {
+    const char* v = std::getenv("VELTPAT_WINVER");
+    return v && std::string(v) == "95";
+}
+
+const std::string& RootDir() {
+    EnsureRoot();
+    return g_root;
+}
+
+void EnsureRoot() {
+    {
+        std::lock_guard lock(g_mutex);
+        if (!g_ready) {
+            g_root = ComputeRoot();
+            MakeLayout(g_root);
+            g_ready = true;
+        }
+    }
+    // The boot queue touches files and the registry, which come back here.
+    if (!g_bootChecked.exchange(true)) RunBootQueueIfNewBoot();
+}
+
+void ResetPersonality() {
+    {
+        std::lock_guard lock(g_mutex);
+        g_ready = false;
+        g_root.clear();
+    }
+    for (auto hook : Hooks()) hook();
+    g_bootChecked = false;
+}
+
+void RegisterResetHook(void (*hook)()) {
+    std::lock_guard lock(g_mutex);
+    for (auto h : Hooks())
+        if (h == hook) return;
+    Hooks().push_back(hook);
+}
+
+}  // namespace velt

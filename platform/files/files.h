@@ -1,0 +1,40 @@
+// File operations with Windows semantics over the host file system.
+#pragma once
+
+#include <string>
+
+#include "platform/core/handles.h"
+#include "platform/core/last_error.h"
+#include "platform/core/wintypes.h"
+
+HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
+                   DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPVOID overlapped);
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPVOID overlapped);
+DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh);
+DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD moveMethod);
+BOOL SetEndOfFile(HANDLE file);
+BOOL FlushFileBuffers(HANDLE file);
+
+BOOL DeleteFileA(LPCSTR fileName);
+BOOL MoveFileA(LPCSTR existing, LPCSTR newName);
+BOOL CopyFileA(LPCSTR existing, LPCSTR newName, BOOL failIfExists);
+BOOL CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES security);
+BOOL RemoveDirectoryA(LPCSTR pathName);
+
+HANDLE FindFirstFileA(LPCSTR fileName, LPWIN32_FIND_DATAA findData);
+BOOL FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA findData);
+BOOL FindClose(HANDLE find);
+
+DWORD GetFileAttributesA(LPCSTR fileName);
+BOOL SetFileAttributesA(LPCSTR fileName, DWORD attributes);
+
+DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer);
+BOOL SetCurrentDirectoryA(LPCSTR pathName);
+DWORD GetFullPathNameA(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, LPSTR* filePart);
+
+namespace velt {
+// True when some process (this one included) has the host file open or
+// mapped, read from /proc; processes that cannot be read are skipped.
+bool IsHostFileInUse(const std::string& hostPath);
+}  // namespace velt

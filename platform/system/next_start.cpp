@@ -1,0 +1,5 @@
+#include "platform/system/next_start.h"
+
+namespace velt {
+void RunBootQueueIfNewBoot() {}
+}  // namespace velt
