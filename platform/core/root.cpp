@@ -1,16 +1,13 @@
 #include "platform/core/root.h"
 
-#include <atomic>
+#include <unistd.h>
+
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
 #include <vector>
-
-namespace velt {
-// Carried out once per root after its layout exists (platform/system).
-void RunBootQueueIfNewBoot();
-}
 
 namespace velt {
 
@@ -20,7 +17,6 @@ namespace {
 std::mutex g_mutex;
 std::string g_root;
 bool g_ready = false;
-std::atomic<bool> g_bootChecked{false};
 
 std::vector<void (*)()>& Hooks() {
     static std::vector<void (*)()> hooks;
@@ -67,16 +63,24 @@ const std::string& RootDir() {
 }
 
 void EnsureRoot() {
-    {
-        std::lock_guard lock(g_mutex);
-        if (!g_ready) {
-            g_root = ComputeRoot();
-            MakeLayout(g_root);
-            g_ready = true;
-        }
+    std::lock_guard lock(g_mutex);
+    if (!g_ready) {
+        g_root = ComputeRoot();
+        MakeLayout(g_root);
+        g_ready = true;
     }
-    // The boot queue touches files and the registry, which come back here.
-    if (!g_bootChecked.exchange(true)) RunBootQueueIfNewBoot();
+}
+
+std::string WindowsDirWin() { return "C:\\WINDOWS"; }
+std::string SystemDirWin() { return IsWin95Identity() ? "C:\\WINDOWS\\SYSTEM" : "C:\\WINDOWS\\SYSTEM32"; }
+std::string TempDirWin() { return "C:\\WINDOWS\\TEMP\\"; }
+
+std::string OwnExecutableHostPath() {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return {};
+    buf[n] = 0;
+    return buf;
 }
 
 void ResetPersonality() {
@@ -86,7 +90,6 @@ void ResetPersonality() {
         g_root.clear();
     }
     for (auto hook : Hooks()) hook();
-    g_bootChecked = false;
 }
 
 void RegisterResetHook(void (*hook)()) {

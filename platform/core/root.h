@@ -17,6 +17,14 @@ void EnsureRoot();
 // True when the personality reports Windows 95 (VELTPAT_WINVER=95).
 bool IsWin95Identity();
 
+// The personality's folders as Windows paths; only TEMP ends with a backslash.
+std::string WindowsDirWin();  // C:\WINDOWS
+std::string SystemDirWin();   // C:\WINDOWS\SYSTEM32, or SYSTEM as Windows 95
+std::string TempDirWin();     // C:\WINDOWS\TEMP\
+
+// Host path of the running executable (/proc/self/exe).
+std::string OwnExecutableHostPath();
+
 // Forgets every cached piece of personality state (root, current directory,
 // open registry, profile cache) so that a changed environment takes effect.
 // Tests call it between cases; modules register what they must forget.
