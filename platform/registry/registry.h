@@ -29,6 +29,8 @@ constexpr REGSAM KEY_CREATE_LINK = 0x0020;
 constexpr REGSAM KEY_READ = 0x20019;
 constexpr REGSAM KEY_WRITE = 0x20006;
 constexpr REGSAM KEY_ALL_ACCESS = 0xF003F;
+constexpr REGSAM KEY_EXECUTE = 0x20019;
+constexpr REGSAM MAXIMUM_ALLOWED = 0x02000000;
 
 LSTATUS RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM desired, PHKEY result);
 LSTATUS RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options, REGSAM desired,
@@ -45,4 +47,7 @@ LSTATUS RegQueryInfoKeyA(HKEY key, LPSTR keyClass, LPDWORD cchClass, LPDWORD res
                          LPDWORD maxValueLen, LPDWORD securityDescriptor, FILETIME* lastWriteTime);
 LSTATUS RegDeleteValueA(HKEY key, LPCSTR valueName);
 LSTATUS RegDeleteKeyA(HKEY key, LPCSTR subKey);
+// Deletes subKey with everything below it; with a null subKey, the values
+// and subkeys of key itself (the key stays).
+LSTATUS RegDeleteTreeA(HKEY key, LPCSTR subKey);
 LSTATUS RegCloseKey(HKEY key);

@@ -1,0 +1,26 @@
+// Names and paths of registry keys: splitting, case folding and the root
+// names that tools and REGEDIT4 files write.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velt {
+
+// Splits a subkey path "A\B\C" into its key names. A trailing backslash is
+// allowed; a leading one or an empty name in the middle is not. An empty
+// path gives no names.
+bool SplitKeyPath(std::string_view path, std::vector<std::string>& names);
+
+// The form in which names are compared: Windows-1252 letters in upper case.
+std::string FoldName(std::string_view name);
+
+enum class RegRoot { LocalMachine, Other, Invalid };
+
+// Splits "HKEY_LOCAL_MACHINE\SOFTWARE\X" (or "HKLM\...") into its root and
+// the path below it. Other roots of Windows (HKEY_CURRENT_USER, HKCU, ...)
+// give RegRoot::Other; anything else RegRoot::Invalid.
+RegRoot SplitRootPath(std::string_view full, std::string& below);
+
+}  // namespace velt

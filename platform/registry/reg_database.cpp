@@ -1,0 +1,162 @@
+#include "platform/registry/reg_database.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace velt {
+
+namespace {
+// SQLite itself waits this long for a lock before it reports SQLITE_BUSY ...
+constexpr int kBusyTimeoutMs = 10000;
+// ... and a busy transaction is then started again this many times.
+constexpr int kBusyRetries = 20;
+
+bool IsBusy(int rc) { return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED; }
+
+[[noreturn]] void Throw(sqlite3_stmt* st, int rc) {
+    sqlite3* db = sqlite3_db_handle(st);
+    throw RegDbError{rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)};
+}
+}  // namespace
+
+RegDatabase::~RegDatabase() {
+    if (!db_) return;
+    for (auto& [sql, st] : statements_) sqlite3_finalize(st);
+    sqlite3_close(db_);
+}
+
+void RegDatabase::Abandon() {
+    statements_.clear();
+    db_ = nullptr;
+}
+
+bool RegDatabase::Open(const std::string& path, std::string& error) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = "cannot open " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    ::close(fd);
+    int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+        error = "cannot open " + path + ": " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+        sqlite3_close(db_);
+        db_ = nullptr;
+        return false;
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    // Switching to WAL needs a moment alone with the file; another process
+    // opening it at the same time makes us try again.
+    for (int attempt = 0;; ++attempt) {
+        if (TryExec("PRAGMA journal_mode=WAL", rc)) break;
+        if (!IsBusy(rc) || attempt >= kBusyRetries) {
+            error = "cannot switch " + path + " to WAL: " + sqlite3_errmsg(db_);
+            return false;
+        }
+    }
+    // With WAL, NORMAL loses nothing when a process dies; only a power cut
+    // can take back the last commits.
+    if (!TryExec("PRAGMA synchronous=NORMAL", rc)) {
+        error = sqlite3_errmsg(db_);
+        return false;
+    }
+    return true;
+}
+
+bool RegDatabase::TryExec(const char* sql, int& rc) {
+    rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    return rc == SQLITE_OK;
+}
+
+void RegDatabase::Exec(const char* sql) {
+    int rc;
+    if (!TryExec(sql, rc)) throw RegDbError{rc, sqlite3_errmsg(db_)};
+}
+
+sqlite3_stmt* RegDatabase::Statement(const std::string& sql) {
+    auto it = statements_.find(sql);
+    if (it != statements_.end()) {
+        sqlite3_reset(it->second);
+        sqlite3_clear_bindings(it->second);
+        return it->second;
+    }
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    if (rc != SQLITE_OK) throw RegDbError{rc, sqlite3_errmsg(db_)};
+    statements_.emplace(sql, st);
+    return st;
+}
+
+void RegDatabase::ResetStatements() {
+    for (auto& [sql, st] : statements_) sqlite3_reset(st);
+}
+
+LSTATUS RegDatabase::Transact(bool write, const std::function<LSTATUS()>& body) {
+    if (!db_) return ERROR_REGISTRY_IO_FAILED;
+    for (int attempt = 0;; ++attempt) {
+        int rc;
+        if (!TryExec(write ? "BEGIN IMMEDIATE" : "BEGIN", rc)) {
+            if (IsBusy(rc) && attempt < kBusyRetries) continue;
+            return ERROR_REGISTRY_IO_FAILED;
+        }
+        LSTATUS status;
+        try {
+            status = body();
+        } catch (const RegDbError& e) {
+            ResetStatements();
+            TryExec("ROLLBACK", rc);
+            if (IsBusy(e.code) && attempt < kBusyRetries) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1 + attempt));
+                continue;
+            }
+            return (e.code & 0xFF) == SQLITE_FULL ? static_cast<LSTATUS>(ERROR_DISK_FULL)
+                                                  : static_cast<LSTATUS>(ERROR_REGISTRY_IO_FAILED);
+        }
+        ResetStatements();
+        if (status != ERROR_SUCCESS) {
+            TryExec("ROLLBACK", rc);
+            return status;
+        }
+        if (TryExec("COMMIT", rc)) return ERROR_SUCCESS;
+        TryExec("ROLLBACK", rc);
+        if (IsBusy(rc) && attempt < kBusyRetries) continue;
+        return ERROR_REGISTRY_IO_FAILED;
+    }
+}
+
+void BindInt(sqlite3_stmt* st, int index, std::int64_t value) {
+    int rc = sqlite3_bind_int64(st, index, value);
+    if (rc != SQLITE_OK) Throw(st, rc);
+}
+
+void BindBlob(sqlite3_stmt* st, int index, std::string_view bytes) {
+    // A null pointer would bind NULL; an empty blob needs a real one.
+    static const char kEmpty = 0;
+    if (bytes.size() > 0x7FFFFFFFu) throw RegDbError{SQLITE_TOOBIG, "value too large"};
+    int rc = sqlite3_bind_blob(st, index, bytes.empty() ? &kEmpty : bytes.data(), static_cast<int>(bytes.size()),
+                               SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK) Throw(st, rc);
+}
+
+bool Step(sqlite3_stmt* st) {
+    int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    Throw(st, rc);
+}
+
+std::int64_t ColumnInt(sqlite3_stmt* st, int column) { return sqlite3_column_int64(st, column); }
+
+std::string ColumnBlob(sqlite3_stmt* st, int column) {
+    const void* p = sqlite3_column_blob(st, column);
+    int n = sqlite3_column_bytes(st, column);
+    return p ? std::string(static_cast<const char*>(p), static_cast<std::size_t>(n)) : std::string();
+}
+
+}  // namespace velt

@@ -1,0 +1,83 @@
+#include "platform/registry/reg_service.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+#include "platform/core/root.h"
+#include "platform/registry/key_table.h"
+#include "platform/registry/reg_transfer.h"
+
+namespace velt {
+
+extern const char kDefaultRegistryText[];
+extern const unsigned kDefaultRegistryTextSize;
+
+namespace {
+std::mutex g_mutex;
+std::unique_ptr<RegDatabase> g_db;
+pid_t g_owner = 0;
+
+void DropConnectionLocked() {
+    if (g_db && g_owner != getpid()) g_db->Abandon();
+    g_db.reset();
+}
+
+void ForgetRegistry() {
+    {
+        std::lock_guard lock(g_mutex);
+        DropConnectionLocked();
+    }
+    CloseAllKeyHandles();
+}
+
+// Makes the tables and imports the default settings, once per database:
+// the first of several processes to get the write lock does it.
+LSTATUS Initialise(RegDatabase& db) {
+    std::vector<RegFileOp> defaults;
+    std::string error;
+    if (!ParseRegFile(std::string_view(kDefaultRegistryText, kDefaultRegistryTextSize), defaults, error))
+        std::fprintf(stderr, "veltregistry: defaults.reg: %s\n", error.c_str());
+    return db.Transact(true, [&] {
+        RegTree tree(db);
+        if (tree.SchemaVersion() == 0) {
+            tree.CreateSchema();
+            ApplyRegOps(tree, defaults);
+        }
+        return static_cast<LSTATUS>(ERROR_SUCCESS);
+    });
+}
+
+RegDatabase* ConnectionLocked() {
+    if (g_db && g_owner == getpid()) return g_db.get();
+    DropConnectionLocked();
+    static bool registered = (RegisterResetHook(&ForgetRegistry), true);
+    (void)registered;
+    std::string path = RootDir() + "/registry.db";
+    auto db = std::make_unique<RegDatabase>();
+    std::string error;
+    if (!db->Open(path, error)) {
+        std::fprintf(stderr, "veltregistry: %s\n", error.c_str());
+        return nullptr;
+    }
+    if (Initialise(*db) != ERROR_SUCCESS) {
+        std::fprintf(stderr, "veltregistry: cannot set up %s\n", path.c_str());
+        return nullptr;
+    }
+    g_db = std::move(db);
+    g_owner = getpid();
+    return g_db.get();
+}
+}  // namespace
+
+LSTATUS RunRegistry(bool write, const std::function<LSTATUS(RegTree&)>& body) {
+    std::lock_guard lock(g_mutex);
+    RegDatabase* db = ConnectionLocked();
+    if (!db) return ERROR_REGISTRY_IO_FAILED;
+    RegTree tree(*db);
+    return db->Transact(write, [&] { return body(tree); });
+}
+
+}  // namespace velt
