@@ -1,0 +1,126 @@
+#include "platform/profile/profile_cache.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/core/root.h"
+
+namespace velt::profile {
+
+namespace {
+
+// A file changed within this time of its modification stamp may change again
+// without the stamp moving (stamps advance by clock ticks, by two seconds on
+// FAT), so such an entry is read again, though parsed again only when its
+// bytes differ.
+constexpr std::int64_t kRacyNs = 2'000'000'000;
+// Bytes of file text the cache keeps at most.
+constexpr std::size_t kCacheBytes = 128u * 1024 * 1024;
+
+struct Entry {
+    FileIdentity id;
+    DocumentPtr doc;
+    bool racy = false;
+};
+
+std::mutex g_mutex;
+std::unordered_map<std::string, Entry> g_entries;
+std::size_t g_bytes = 0;
+std::atomic<std::uint64_t> g_parses{0};
+
+std::int64_t NowNs() {
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+void EnsureHook() {
+    static bool registered = (RegisterResetHook(&ForgetAllProfiles), true);
+    (void)registered;
+}
+
+void EraseLocked(const std::string& hostPath) {
+    auto it = g_entries.find(hostPath);
+    if (it == g_entries.end()) return;
+    g_bytes -= it->second.doc->Bytes().size();
+    g_entries.erase(it);
+}
+
+void PutLocked(const std::string& hostPath, DocumentPtr doc, const FileIdentity& id, bool racy) {
+    EraseLocked(hostPath);
+    const std::size_t size = doc->Bytes().size();
+    if (size > kCacheBytes) return;
+    // Crude but bounded: make room by dropping the other entries.
+    if (g_bytes + size > kCacheBytes) {
+        g_entries.clear();
+        g_bytes = 0;
+    }
+    g_entries[hostPath] = Entry{id, std::move(doc), racy};
+    g_bytes += size;
+}
+
+}  // namespace
+
+DocumentPtr LoadProfile(const std::string& hostPath, DWORD& error) {
+    EnsureHook();
+    struct stat st;
+    if (::stat(hostPath.c_str(), &st) != 0) {
+        error = ErrorFromErrno(errno);
+        std::lock_guard lock(g_mutex);
+        EraseLocked(hostPath);
+        return nullptr;
+    }
+    DocumentPtr previous;
+    {
+        std::lock_guard lock(g_mutex);
+        auto it = g_entries.find(hostPath);
+        if (it != g_entries.end() && it->second.id == IdentityOf(st)) {
+            if (!it->second.racy) return it->second.doc;
+            previous = it->second.doc;
+        }
+    }
+    std::string bytes;
+    FileIdentity id;
+    if (!ReadWholeFile(hostPath, bytes, id, error)) {
+        std::lock_guard lock(g_mutex);
+        EraseLocked(hostPath);
+        return nullptr;
+    }
+    DocumentPtr doc;
+    if (previous && previous->Bytes() == bytes) {
+        doc = previous;
+    } else {
+        doc = std::make_shared<const ProfileDocument>(std::move(bytes));
+        ++g_parses;
+    }
+    const bool racy = id.size < 0 || NowNs() - id.mtimeNs < kRacyNs;
+    std::lock_guard lock(g_mutex);
+    PutLocked(hostPath, doc, id, racy);
+    return doc;
+}
+
+void StoreProfile(const std::string& hostPath, DocumentPtr doc, const FileIdentity& id) {
+    EnsureHook();
+    std::lock_guard lock(g_mutex);
+    PutLocked(hostPath, std::move(doc), id, true);
+}
+
+void ForgetProfile(const std::string& hostPath) {
+    std::lock_guard lock(g_mutex);
+    EraseLocked(hostPath);
+}
+
+void ForgetAllProfiles() {
+    std::lock_guard lock(g_mutex);
+    g_entries.clear();
+    g_bytes = 0;
+}
+
+std::uint64_t ProfileParseCount() { return g_parses.load(); }
+
+}  // namespace velt::profile
