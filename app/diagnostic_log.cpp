@@ -1,0 +1,103 @@
+#include "app/diagnostic_log.h"
+
+#include <locale.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/files/files.h"
+
+namespace {
+
+constexpr const char* kLogName = "\\VELTPatch.log";
+
+std::mutex g_mutex;
+HANDLE g_log = INVALID_HANDLE_VALUE;
+
+// Text mode of the Windows runtime: every line feed goes out as CR LF.
+std::string ToTextMode(const char* text, size_t length) {
+    std::string out;
+    out.reserve(length + length / 16 + 2);
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] == '\n') out += '\r';
+        out += text[i];
+    }
+    return out;
+}
+
+void WriteLocked(const char* text, size_t length) {
+    std::string bytes = ToTextMode(text, length);
+    DWORD written = 0;
+    // A failed write (disk full) is not reported: the log never disturbs the run.
+    WriteFile(g_log, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+}  // namespace
+
+void LogStartup() {
+    std::lock_guard lock(g_mutex);
+    if (g_log != INVALID_HANDLE_VALUE) return;
+
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA(kLogName, &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+
+    g_log = CreateFileA(kLogName, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (g_log != INVALID_HANDLE_VALUE) {
+        static const char kHeader[] = "VELT Patch log:\n";
+        WriteLocked(kHeader, sizeof kHeader - 1);
+    }
+    FindClose(search);
+}
+
+void LogPrintf(const char* format, ...) {
+    std::lock_guard lock(g_mutex);
+    if (g_log == INVALID_HANDLE_VALUE || !format) return;
+
+    // Numbers are formatted as the Windows runtime does by default, whatever
+    // locale the toolkit has set for the process.
+    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+    struct LocaleScope {
+        locale_t previous;
+        explicit LocaleScope(locale_t l) : previous(l ? uselocale(l) : nullptr) {}
+        ~LocaleScope() {
+            if (previous) uselocale(previous);
+        }
+    } scope(cLocale);
+
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    char small[512];
+    int n = std::vsnprintf(small, sizeof small, format, args);
+    va_end(args);
+    if (n < 0) {
+        va_end(again);
+        return;
+    }
+    if (static_cast<size_t>(n) < sizeof small) {
+        va_end(again);
+        WriteLocked(small, static_cast<size_t>(n));
+        return;
+    }
+    std::vector<char> big(static_cast<size_t>(n) + 1);
+    std::vsnprintf(big.data(), big.size(), format, again);
+    va_end(again);
+    WriteLocked(big.data(), static_cast<size_t>(n));
+}
+
+void LogShutdown() {
+    std::lock_guard lock(g_mutex);
+    if (g_log != INVALID_HANDLE_VALUE) CloseHandle(g_log);
+    g_log = INVALID_HANDLE_VALUE;
+}
+
+bool LogIsOpen() {
+    std::lock_guard lock(g_mutex);
+    return g_log != INVALID_HANDLE_VALUE;
+}
