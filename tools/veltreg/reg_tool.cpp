@@ -1,0 +1,386 @@
+#include "tools/veltreg/reg_tool.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/text.h"
+#include "platform/registry/key_path.h"
+#include "platform/registry/reg_transfer.h"
+#include "platform/registry/registry.h"
+#include "tools/veltreg/reg_data.h"
+
+namespace veltreg {
+
+namespace {
+constexpr const char* kDone = "The operation completed successfully.";
+constexpr const char* kCanceled = "The operation was canceled by the user.";
+constexpr const char* kNotFound = "The system was unable to find the specified registry key or value.";
+constexpr const char* kDefaultName = "(Default)";
+
+struct ValueItem {
+    std::string name;
+    DWORD type = 0;
+    std::string data;
+};
+
+std::string Upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = velt::AsciiUpper(c);
+    return out;
+}
+
+std::string StatusText(LSTATUS s) {
+    switch (s) {
+        case ERROR_FILE_NOT_FOUND: return kNotFound;
+        case ERROR_ACCESS_DENIED: return "Access is denied.";
+        case ERROR_KEY_DELETED: return "The key was deleted while it was in use.";
+        default: return "Error accessing the registry (error " + std::to_string(s) + ").";
+    }
+}
+
+// The values of a key in their order; buffers follow the sizes that the key
+// reports, and grow when a value changes under our feet.
+LSTATUS ReadValues(HKEY key, std::vector<ValueItem>& values) {
+    values.clear();
+    DWORD maxName = 0, maxData = 0;
+    if (LSTATUS s = RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &maxName,
+                                     &maxData, nullptr, nullptr))
+        return s;
+    for (DWORD i = 0;; ++i) {
+        std::string name(maxName + 1, '\0'), data(maxData + 1, '\0');
+        DWORD cchName = static_cast<DWORD>(name.size()), cbData = static_cast<DWORD>(data.size()), type = 0;
+        LSTATUS s = RegEnumValueA(key, i, name.data(), &cchName, nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
+                                  &cbData);
+        if (s == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
+        if (s == ERROR_MORE_DATA) {
+            maxName = maxName * 2 + 64;
+            maxData = std::max<DWORD>(maxData * 2, cbData);
+            --i;
+            continue;
+        }
+        if (s) return s;
+        name.resize(cchName);
+        data.resize(cbData);
+        values.push_back({std::move(name), type, std::move(data)});
+    }
+}
+
+LSTATUS ReadSubKeys(HKEY key, std::vector<std::string>& names) {
+    names.clear();
+    for (DWORD i = 0;; ++i) {
+        char name[512];
+        DWORD cch = sizeof name;
+        LSTATUS s = RegEnumKeyExA(key, i, name, &cch, nullptr, nullptr, nullptr, nullptr);
+        if (s == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
+        if (s) return s;
+        names.emplace_back(name, cch);
+    }
+}
+
+std::string ValueLine(const ValueItem& v) {
+    return "    " + (v.name.empty() ? std::string(kDefaultName) : v.name) + "    " + TypeName(v.type) + "    " +
+           FormatData(v.type, v.data) + "\n";
+}
+
+bool ReadFile(const std::string& hostPath, std::string& bytes) {
+    std::ifstream in(hostPath, std::ios::binary);
+    if (!in) return false;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    bytes = ss.str();
+    return !in.bad();
+}
+
+bool WriteFile(const std::string& hostPath, const std::string& bytes) {
+    std::FILE* f = std::fopen(hostPath.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+}  // namespace
+
+struct RegTool::Options {
+    std::string command;
+    std::string keyPath;  // "HKEY_LOCAL_MACHINE\...", as messages show it
+    std::string subKey;   // the path below HKEY_LOCAL_MACHINE
+    bool hasValue = false, defaultValue = false, allValues = false;
+    std::string value;
+    bool hasType = false, hasData = false, hasSeparator = false;
+    std::string type, data, separator;
+    bool force = false, recurse = false, yes = false;
+    Argument file;
+};
+
+void RegTool::Say(const std::string& text) {
+    std::string utf8 = velt::Cp1252ToUtf8(text);
+    std::fwrite(utf8.data(), 1, utf8.size(), out_);
+    std::fflush(out_);
+}
+
+int RegTool::Fail(const std::string& message) {
+    std::string utf8 = velt::Cp1252ToUtf8("ERROR: " + message + "\n");
+    std::fwrite(utf8.data(), 1, utf8.size(), err_);
+    return 1;
+}
+
+int RegTool::Usage(const std::string& command) {
+    return Fail("Invalid syntax.\nType \"VELTREG " + (command.empty() ? std::string() : command + " ") +
+                "/?\" for usage.");
+}
+
+// reg.exe's question: only Yes or No counts; the end of the input is No.
+bool RegTool::Confirm(const std::string& question) {
+    for (;;) {
+        Say(question);
+        char line[256];
+        if (!std::fgets(line, sizeof line, in_)) {
+            Say("\n");
+            return false;
+        }
+        std::string answer = Upper(line);
+        while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r' || answer.back() == ' '))
+            answer.pop_back();
+        if (answer == "Y" || answer == "YES") return true;
+        if (answer == "N" || answer == "NO") return false;
+    }
+}
+
+bool RegTool::ParseOptions(const std::vector<Argument>& args, Options& o) {
+    std::size_t positional = o.command == "EXPORT" ? 2 : 1;
+    if (args.size() < 1 + positional) return false;
+    std::size_t i = 1;
+    if (o.command != "IMPORT") {
+        std::string below;
+        const std::string& key = args[i++].text;
+        switch (velt::SplitRootPath(key, below)) {
+            case velt::RegRoot::LocalMachine: break;
+            case velt::RegRoot::Other: o.keyPath = "!other"; return true;
+            case velt::RegRoot::Invalid: o.keyPath = "!invalid"; return true;
+        }
+        std::vector<std::string> names;
+        if (!velt::SplitKeyPath(below, names)) {
+            o.keyPath = "!invalid";
+            return true;
+        }
+        o.subKey.clear();
+        for (const auto& n : names) o.subKey += (o.subKey.empty() ? "" : "\\") + n;
+        o.keyPath = "HKEY_LOCAL_MACHINE" + (o.subKey.empty() ? std::string() : "\\" + o.subKey);
+    }
+    if (o.command == "IMPORT" || o.command == "EXPORT") o.file = args[i++];
+    auto takeText = [&](bool& flag, std::string& target) {
+        if (flag || i + 1 >= args.size()) return false;
+        flag = true;
+        target = args[++i].text;
+        return true;
+    };
+    auto setFlag = [](bool& flag) {
+        if (flag) return false;
+        flag = true;
+        return true;
+    };
+    for (; i < args.size(); ++i) {
+        const std::string& a = args[i].text;
+        if (a.size() < 2 || (a[0] != '/' && a[0] != '-')) return false;
+        std::string sw = Upper(a.substr(1));
+        const std::string& c = o.command;
+        bool ok;
+        if (sw == "REG:32" || sw == "REG:64") ok = true;  // one view only here
+        else if (sw == "V" && c != "IMPORT" && c != "EXPORT") ok = takeText(o.hasValue, o.value);
+        else if (sw == "VE" && c != "IMPORT" && c != "EXPORT") ok = setFlag(o.defaultValue);
+        else if (sw == "VA" && c == "DELETE") ok = setFlag(o.allValues);
+        else if (sw == "T" && c == "ADD") ok = takeText(o.hasType, o.type);
+        else if (sw == "D" && c == "ADD") ok = takeText(o.hasData, o.data);
+        else if (sw == "S" && c == "ADD") ok = takeText(o.hasSeparator, o.separator);
+        else if (sw == "S" && c == "QUERY") ok = setFlag(o.recurse);
+        else if (sw == "F" && (c == "ADD" || c == "DELETE")) ok = setFlag(o.force);
+        else if (sw == "Y" && c == "EXPORT") ok = setFlag(o.yes);
+        else ok = false;
+        if (!ok) return false;
+    }
+    int valueChoices = int(o.hasValue) + int(o.defaultValue) + int(o.allValues);
+    return valueChoices <= 1;
+}
+
+int RegTool::Run(const std::vector<Argument>& args) {
+    if (args.empty()) return Usage("");
+    Options o;
+    o.command = Upper(args[0].text);
+    if (args.size() == 2 && (args[1].text == "/?" || args[1].text == "-?")) {
+        static const char* const kHelp[][2] = {
+            {"ADD", "VELTREG ADD KeyName [/v ValueName | /ve] [/t Type] [/s Separator] [/d Data] [/f]\n"},
+            {"QUERY", "VELTREG QUERY KeyName [/v ValueName | /ve] [/s]\n"},
+            {"DELETE", "VELTREG DELETE KeyName [/v ValueName | /ve | /va] [/f]\n"},
+            {"IMPORT", "VELTREG IMPORT FileName\n"},
+            {"EXPORT", "VELTREG EXPORT KeyName FileName [/y]\n"},
+        };
+        for (const auto& h : kHelp)
+            if (o.command == h[0]) {
+                Say(std::string(h[1]) + "\n  KeyName  HKLM\\SubKey or HKEY_LOCAL_MACHINE\\SubKey\n");
+                return 0;
+            }
+    }
+    if (o.command == "/?" || o.command == "-?") {
+        Say("VELTREG Operation [Parameter List]\n\n  Operation  [ QUERY | ADD | DELETE | IMPORT | EXPORT ]\n\n"
+            "Type \"VELTREG Operation /?\" for the syntax of an operation.\n");
+        return 0;
+    }
+    if (o.command != "ADD" && o.command != "QUERY" && o.command != "DELETE" && o.command != "IMPORT" &&
+        o.command != "EXPORT")
+        return Usage("");
+    if (!ParseOptions(args, o)) return Usage(o.command);
+    if (o.keyPath == "!invalid") return Fail("Invalid key name.\nType \"VELTREG " + o.command + " /?\" for usage.");
+    if (o.keyPath == "!other") return Fail("Only HKEY_LOCAL_MACHINE is available.");
+    if (o.command == "ADD") return Add(o);
+    if (o.command == "QUERY") return Query(o);
+    if (o.command == "DELETE") return Delete(o);
+    if (o.command == "IMPORT") return Import(o);
+    return Export(o);
+}
+
+int RegTool::Add(const Options& o) {
+    DWORD type = REG_SZ;
+    if (o.hasType && !ParseTypeName(o.type, type)) return Fail("Invalid value type \"" + o.type + "\".");
+    if (o.hasSeparator && (type != REG_MULTI_SZ || o.separator.empty())) return Usage("ADD");
+    bool setsValue = o.hasValue || o.defaultValue || o.hasType || o.hasData;
+    std::string data, error;
+    if (setsValue && !MakeData(type, o.data, o.separator, data, error)) return Fail(error);
+    HKEY key;
+    if (LSTATUS s = RegCreateKeyExA(HKEY_LOCAL_MACHINE, o.subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                    KEY_ALL_ACCESS, nullptr, &key, nullptr))
+        return Fail(StatusText(s));
+    if (setsValue) {
+        // Without /v the data goes to the default value, as with /ve.
+        std::string name = o.hasValue ? o.value : std::string();
+        if (!o.force && RegQueryValueExA(key, name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+            !Confirm("Value " + (name.empty() ? std::string(kDefaultName) : name) + " exists, overwrite(Yes/No)? ")) {
+            RegCloseKey(key);
+            Say(std::string(kCanceled) + "\n");
+            return 0;
+        }
+        LSTATUS s = RegSetValueExA(key, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()),
+                                   static_cast<DWORD>(data.size()));
+        if (s) {
+            RegCloseKey(key);
+            return Fail(StatusText(s));
+        }
+    }
+    RegCloseKey(key);
+    Say(std::string(kDone) + "\n");
+    return 0;
+}
+
+bool RegTool::QueryKey(const std::string& path, const std::string& sub, const Options& o, bool recurse,
+                       int& matches) {
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, sub.c_str(), 0, KEY_READ, &key)) return false;
+    std::vector<ValueItem> values;
+    std::vector<std::string> subKeys;
+    LSTATUS s = ReadValues(key, values);
+    if (!s) s = ReadSubKeys(key, subKeys);
+    RegCloseKey(key);
+    if (s) return false;
+    if (o.hasValue || o.defaultValue) {
+        std::string wanted = o.hasValue ? o.value : std::string();
+        for (const auto& v : values)
+            if (velt::EqualsNoCase(v.name, wanted)) {
+                Say("\n" + path + "\n" + ValueLine(v));
+                ++matches;
+            }
+    } else {
+        std::string block = "\n" + path + "\n";
+        for (const auto& v : values) block += ValueLine(v);
+        Say(block);
+        if (!recurse && !subKeys.empty()) {
+            std::string list = "\n";
+            for (const auto& n : subKeys) list += path + "\\" + n + "\n";
+            Say(list);
+        }
+    }
+    if (recurse)
+        for (const auto& n : subKeys) QueryKey(path + "\\" + n, sub.empty() ? n : sub + "\\" + n, o, true, matches);
+    return true;
+}
+
+int RegTool::Query(const Options& o) {
+    int matches = 0;
+    if (!QueryKey(o.keyPath, o.subKey, o, o.recurse, matches)) return Fail(kNotFound);
+    if (o.hasValue || o.defaultValue) {
+        if (o.recurse) {
+            Say("\nEnd of search: " + std::to_string(matches) + " match(es) found.\n");
+            return matches ? 0 : 1;
+        }
+        if (!matches) return Fail(kNotFound);
+        Say("\n");
+    }
+    return 0;
+}
+
+int RegTool::Delete(const Options& o) {
+    bool wholeKey = !o.hasValue && !o.defaultValue && !o.allValues;
+    if (wholeKey && o.subKey.empty()) return Fail("Invalid key name.\nType \"VELTREG DELETE /?\" for usage.");
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, o.subKey.c_str(), 0, KEY_ALL_ACCESS, &key)) return Fail(kNotFound);
+    std::string name = o.hasValue ? o.value : std::string();
+    std::string question;
+    if (wholeKey) {
+        question = "Permanently delete the registry key " + o.keyPath + " (Yes/No)? ";
+    } else if (o.allValues) {
+        question = "Delete all values under the registry key " + o.keyPath + " (Yes/No)? ";
+    } else {
+        if (RegQueryValueExA(key, name.c_str(), nullptr, nullptr, nullptr, nullptr)) {
+            RegCloseKey(key);
+            return Fail(kNotFound);
+        }
+        question = "Delete the registry value " + (name.empty() ? std::string(kDefaultName) : name) + " (Yes/No)? ";
+    }
+    if (!o.force && !Confirm(question)) {
+        RegCloseKey(key);
+        Say(std::string(kCanceled) + "\n");
+        return 0;
+    }
+    LSTATUS s = ERROR_SUCCESS;
+    if (wholeKey) {
+        s = RegDeleteTreeA(HKEY_LOCAL_MACHINE, o.subKey.c_str());
+    } else if (o.allValues) {
+        std::vector<ValueItem> values;
+        s = ReadValues(key, values);
+        for (const auto& v : values)
+            if (!s) s = RegDeleteValueA(key, v.name.c_str());
+    } else {
+        s = RegDeleteValueA(key, name.c_str());
+    }
+    RegCloseKey(key);
+    if (s) return Fail(StatusText(s));
+    Say(std::string(kDone) + "\n");
+    return 0;
+}
+
+int RegTool::Import(const Options& o) {
+    std::string text, error;
+    if (!ReadFile(o.file.host, text)) return Fail("Error opening the file. There may be a disk or file system error.");
+    if (!velt::ImportRegText(text, error)) return Fail(o.file.text + ": " + error);
+    Say(std::string(kDone) + "\n");
+    return 0;
+}
+
+int RegTool::Export(const Options& o) {
+    std::string text, error;
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, o.subKey.c_str(), 0, KEY_READ, &key)) return Fail(kNotFound);
+    RegCloseKey(key);
+    if (!velt::ExportRegKey(o.subKey, text, error)) return Fail(error);
+    struct stat st;
+    if (!o.yes && ::stat(o.file.host.c_str(), &st) == 0 &&
+        !Confirm("File " + o.file.text + " already exists. Overwrite (Yes/No)? ")) {
+        Say(std::string(kCanceled) + "\n");
+        return 0;
+    }
+    if (!WriteFile(o.file.host, text)) return Fail("Error opening the file. There may be a disk or file system error.");
+    Say(std::string(kDone) + "\n");
+    return 0;
+}
+
+}  // namespace veltreg
