@@ -1,0 +1,75 @@
+#include "platform/system/host_move.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/files/files.h"
+#include "platform/system/host_errors.h"
+
+namespace velt {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool ParentExists(const std::string& host) {
+    std::string parent = fs::path(host).parent_path().string();
+    struct stat st;
+    return parent.empty() || (::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+}
+
+DWORD CopyThenDelete(const std::string& source, const std::string& target) {
+    std::error_code ec;
+    fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+        fs::remove(target, ec);
+        return WinErrorFromErrno(ec.value());
+    }
+    if (::unlink(source.c_str()) != 0) return WinErrorFromErrno(errno);
+    return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+DWORD HostMove(const std::string& source, const std::string& target, const HostMoveOptions& options) {
+    struct stat src;
+    if (::lstat(source.c_str(), &src) != 0) return ParentExists(source) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+    if (!ParentExists(target)) return ERROR_PATH_NOT_FOUND;
+    struct stat dst;
+    bool targetExists = ::lstat(target.c_str(), &dst) == 0;
+    bool sameFile = targetExists && src.st_dev == dst.st_dev && src.st_ino == dst.st_ino;
+    if (targetExists && !sameFile) {
+        if (!options.replaceExisting) return ERROR_ALREADY_EXISTS;
+        // Windows replaces files only: never a directory, never by one.
+        if (S_ISDIR(dst.st_mode) || S_ISDIR(src.st_mode)) return ERROR_ACCESS_DENIED;
+        if (options.refuseInUse) {
+            if ((dst.st_mode & S_IWUSR) == 0) return ERROR_ACCESS_DENIED;  // read-only
+            if (IsHostFileInUse(target)) return ERROR_SHARING_VIOLATION;
+        }
+    }
+    if (::rename(source.c_str(), target.c_str()) == 0) return ERROR_SUCCESS;
+    int e = errno;
+    if (e == EXDEV) {
+        if (!options.copyAllowed || S_ISDIR(src.st_mode)) return ERROR_NOT_SAME_DEVICE;
+        return CopyThenDelete(source, target);
+    }
+    return WinErrorFromErrno(e);
+}
+
+DWORD HostDelete(const std::string& hostPath) {
+    struct stat st;
+    if (::lstat(hostPath.c_str(), &st) != 0) return ParentExists(hostPath) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+    if (S_ISDIR(st.st_mode)) {
+        if (::rmdir(hostPath.c_str()) == 0) return ERROR_SUCCESS;
+        return WinErrorFromErrno(errno);
+    }
+    if (::unlink(hostPath.c_str()) == 0) return ERROR_SUCCESS;
+    return WinErrorFromErrno(errno);
+}
+
+}  // namespace velt

@@ -1,0 +1,10 @@
+// Start-up of the personality in every program of ours.
+#pragma once
+
+namespace velt {
+
+// Makes the root and, once per process, carries out the next-start queue
+// when the machine has booted since the root was last used.
+void InitPersonality();
+
+}  // namespace velt

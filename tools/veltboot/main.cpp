@@ -1,0 +1,45 @@
+// veltboot: carries out the moves and deletions queued for the next system
+// start (PendingFileRenameOperations and "Wininit.ini" [rename]) and says
+// what it did. Exit status 1 when a step failed.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/core/root.h"
+#include "platform/core/text.h"
+#include "platform/system/next_start.h"
+
+namespace {
+
+std::string Host(const std::string& win) { return velt::Cp1252ToUtf8(win); }
+
+void Print(const velt::BootAction& a) {
+    const char* queue = a.queue.c_str();
+    if (a.kind == velt::BootAction::Kind::Delete) {
+        if (a.done)
+            std::printf("%s: deleted %s\n", queue, Host(a.source).c_str());
+        else
+            std::printf("%s: could not delete %s (error %u)\n", queue, Host(a.source).c_str(), a.error);
+    } else {
+        if (a.done)
+            std::printf("%s: renamed %s to %s\n", queue, Host(a.source).c_str(), Host(a.target).c_str());
+        else
+            std::printf("%s: could not rename %s to %s (error %u)\n", queue, Host(a.source).c_str(),
+                        Host(a.target).c_str(), a.error);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1) {
+        std::fprintf(stderr, "usage: veltboot\n");
+        return 1;
+    }
+    velt::EnsureRoot();
+    std::vector<velt::BootAction> actions;
+    bool ok = velt::RunBootQueue(&actions);
+    for (const auto& a : actions) Print(a);
+    if (actions.empty()) std::printf("nothing queued\n");
+    return ok ? 0 : 1;
+}
