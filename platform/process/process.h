@@ -41,11 +41,16 @@ UINT WinExec(LPCSTR cmdLine, UINT cmdShow);
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
 BOOL TerminateProcess(HANDLE process, UINT exitCode);
+// The command line this process was started with: the exact text given to
+// CreateProcessA when a program of ours started it, otherwise the arguments
+// rebuilt with Windows' quoting behind the Windows path of the executable.
+LPSTR GetCommandLineA();
 
 constexpr DWORD FORMAT_MESSAGE_ALLOCATE_BUFFER = 0x100;
 constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x200;
 constexpr DWORD FORMAT_MESSAGE_FROM_STRING = 0x400;
 constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x1000;
+constexpr DWORD FORMAT_MESSAGE_ARGUMENT_ARRAY = 0x2000;
 // German texts of our own for the errors that the personality produces.
 DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPSTR buffer, DWORD size,
                      void* arguments);
@@ -56,6 +61,27 @@ HANDLE LocalFree(HANDLE mem);
 #include <vector>
 
 namespace velt {
-// Splits a command line by Windows' rules (CommandLineToArgvW's quoting).
+// Splits a command line by Windows' rules (CommandLineToArgvW's quoting):
+// the program name ends at the next quote when it starts with one, at the
+// first blank otherwise; the arguments follow the backslash-and-quote rules.
 std::vector<std::string> SplitCommandLine(const std::string& commandLine);
+// The arguments of a command line without a program name.
+std::vector<std::string> SplitArguments(const std::string& arguments);
+// One argument quoted so that SplitArguments gives it back unchanged.
+std::string QuoteArgument(const std::string& argument);
+
+// The host form of an argument that names a path on a mapped drive (a drive
+// letter, ":\" and a path that exists or whose parent exists); any other
+// argument is only converted to the host's text (UTF-8).
+std::string HostArgument(const std::string& argument);
+
+struct StartOptions {
+    // A process group of its own, so that termination takes its children
+    // too. The command interpreter keeps what it runs in its own group.
+    bool ownProcessGroup = true;
+    std::string currentDirectory;  // Windows path; empty: the personality's
+};
+// CreateProcessA's work: the handles of the started process, or FALSE with
+// the last error set.
+BOOL StartProcess(const std::string& commandLine, const StartOptions& options, PROCESS_INFORMATION& info);
 }  // namespace velt

@@ -1,0 +1,184 @@
+#include "platform/process/program_lookup.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "platform/core/paths.h"
+#include "platform/core/root.h"
+#include "platform/core/text.h"
+
+namespace velt {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool IsRegularFile(const std::string& host) {
+    struct stat st;
+    return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool HasExtension(const std::string& name) {
+    auto sep = name.find_last_of("\\/:");
+    auto dot = name.find_last_of('.');
+    return dot != std::string::npos && (sep == std::string::npos || dot > sep);
+}
+
+std::string CommandInterpreterWin() { return WindowsDirWin() + "\\COMMAND.COM"; }
+
+// A Windows path to a file, with ".exe" tried first when it has no extension.
+bool ProbeWin(const std::string& winPath, std::string& host) {
+    std::vector<std::string> names;
+    if (!HasExtension(winPath)) names.push_back(winPath + ".exe");
+    names.push_back(winPath);
+    for (const auto& n : names) {
+        std::string full = FullWinPath(n);
+        if (EqualsNoCase(full, CommandInterpreterWin())) EnsureCommandInterpreter();
+        std::string h;
+        if (WinToHost(full, h) && IsRegularFile(h)) {
+            host = h;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ProbeHostDir(const std::string& dir, const std::string& name, std::string& host) {
+    std::vector<std::string> names;
+    if (!HasExtension(name)) names.push_back(name + ".exe");
+    names.push_back(name);
+    for (const auto& n : names) {
+        std::string h = dir + "/" + HostName(n);
+        if (IsRegularFile(h) && ::access(h.c_str(), X_OK) == 0) {
+            host = h;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsBareName(const std::string& name) { return name.find_first_of("\\/:") == std::string::npos; }
+
+bool Probe(const std::string& name, std::string& host) {
+    if (name.empty()) return false;
+    if (!IsBareName(name)) return ProbeWin(name, host);
+    std::string cwd = CurrentWinDirectory();
+    if (cwd.back() != '\\') cwd += '\\';
+    for (const std::string& dir : {cwd, SystemDirWin() + "\\", WindowsDirWin() + "\\"})
+        if (ProbeWin(dir + name, host)) return true;
+    const char* path = std::getenv("PATH");
+    std::string p = path ? path : "";
+    std::size_t start = 0;
+    while (start <= p.size()) {
+        std::size_t end = p.find(':', start);
+        if (end == std::string::npos) end = p.size();
+        std::string dir = p.substr(start, end - start);
+        start = end + 1;
+        if (dir.empty() || dir[0] != '/') continue;  // only absolute entries: the child starts elsewhere
+        if (ProbeHostDir(dir, name, host)) return true;
+    }
+    return false;
+}
+
+// ERROR_PATH_NOT_FOUND when the directory that the name names is missing.
+DWORD MissingError(const std::string& name) {
+    if (IsBareName(name)) return ERROR_FILE_NOT_FOUND;
+    std::string full = FullWinPath(name);
+    auto sep = full.find_last_of('\\');
+    std::string dir = full.substr(0, sep == 2 ? 3 : sep);
+    std::string h;
+    struct stat st;
+    if (!WinToHost(dir, h) || ::stat(h.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
+    return ERROR_FILE_NOT_FOUND;
+}
+
+}  // namespace
+
+bool FindProgram(const std::string& commandLine, ProgramMatch& match, DWORD& error) {
+    std::size_t i = 0;
+    while (i < commandLine.size() && IsBlank(commandLine[i])) ++i;
+    if (i == commandLine.size()) {
+        error = ERROR_FILE_NOT_FOUND;
+        return false;
+    }
+    if (commandLine[i] == '"') {
+        std::size_t close = commandLine.find('"', i + 1);
+        std::string name = commandLine.substr(i + 1, (close == std::string::npos ? commandLine.size() : close) - i - 1);
+        if (!Probe(name, match.host)) {
+            error = MissingError(name);
+            return false;
+        }
+        match.arguments = close == std::string::npos ? "" : commandLine.substr(close + 1);
+        return true;
+    }
+    std::string first;
+    for (std::size_t end = i;; ++end) {
+        if (end < commandLine.size() && !IsBlank(commandLine[end])) continue;
+        std::string name = commandLine.substr(i, end - i);
+        if (first.empty()) first = name;
+        if (Probe(name, match.host)) {
+            match.arguments = commandLine.substr(end);
+            return true;
+        }
+        // Several blanks in a row are tried as one step.
+        while (end + 1 < commandLine.size() && IsBlank(commandLine[end + 1])) ++end;
+        if (end >= commandLine.size()) break;
+    }
+    error = MissingError(first);
+    return false;
+}
+
+bool FindApplication(const std::string& applicationName, std::string& host, DWORD& error) {
+    std::string full = FullWinPath(applicationName);
+    if (EqualsNoCase(full, CommandInterpreterWin())) EnsureCommandInterpreter();
+    if (!full.empty() && WinToHost(full, host) && IsRegularFile(host)) return true;
+    error = full.empty() ? ERROR_FILE_NOT_FOUND : MissingError(full);
+    return false;
+}
+
+void EnsureCommandInterpreter() {
+    std::string link;
+    if (!WinToHost(CommandInterpreterWin(), link)) return;
+    if (IsRegularFile(link)) return;
+    std::vector<std::string> candidates;
+    std::string own = OwnExecutableHostPath();
+    if (!own.empty()) candidates.push_back(fs::path(own).parent_path().string() + "/veltcmd");
+    if (const char* bin = std::getenv("VELTPAT_BIN"); bin && *bin) candidates.push_back(std::string(bin) + "/veltcmd");
+    for (const auto& c : candidates) {
+        if (!IsRegularFile(c) || ::access(c.c_str(), X_OK) != 0) continue;
+        std::error_code ec;
+        std::string target = fs::absolute(c, ec).string();
+        std::string tmp = link + ".new" + std::to_string(::getpid());
+        fs::remove(tmp, ec);
+        fs::create_symlink(target, tmp, ec);
+        if (ec) return;
+        fs::rename(tmp, link, ec);  // replaces a dangling link, never a real file
+        if (ec) fs::remove(tmp, ec);
+        return;
+    }
+}
+
+std::string FindOnHostPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string p = path ? path : "";
+    std::size_t start = 0;
+    while (start <= p.size()) {
+        std::size_t end = p.find(':', start);
+        if (end == std::string::npos) end = p.size();
+        std::string dir = p.substr(start, end - start);
+        start = end + 1;
+        if (dir.empty() || dir[0] != '/') continue;
+        std::string h = dir + "/" + name;
+        if (IsRegularFile(h) && ::access(h.c_str(), X_OK) == 0) return h;
+    }
+    return {};
+}
+
+}  // namespace velt

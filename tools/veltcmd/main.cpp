@@ -1,0 +1,40 @@
+// veltcmd, the personality's COMMAND.COM: "/C command" runs the command as a
+// Windows command line, waits for it and ends with its exit code. Without
+// "/C" there is nothing to do (no interactive prompt).
+#include <cstdio>
+
+#include "interpreter_line.h"
+#include "platform/core/text.h"
+#include "platform/process/process.h"
+#include "platform/system/personality.h"
+
+int main() {
+    velt::InitPersonality();
+    velt::InterpreterLine line = velt::ParseInterpreterLine(GetCommandLineA());
+    if (!line.run || line.command.empty()) return 0;
+
+    // What it runs stays in its process group: terminating the interpreter
+    // ends the command too.
+    velt::StartOptions options;
+    options.ownProcessGroup = false;
+    PROCESS_INFORMATION pi{};
+    if (!velt::StartProcess(line.command, options, pi)) {
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+            std::fputs(velt::Cp1252ToUtf8("Befehl oder Dateiname nicht gefunden.\n").c_str(), stderr);
+        } else {
+            char* text = nullptr;
+            if (FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, error, 0,
+                               reinterpret_cast<LPSTR>(&text), 0, nullptr))
+                std::fputs(velt::Cp1252ToUtf8(text).c_str(), stderr);
+            LocalFree(text);
+        }
+        return 1;
+    }
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 1;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return static_cast<int>(code);
+}
