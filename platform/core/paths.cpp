@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/core/dir_names.h"
 #include "platform/core/root.h"
 #include "platform/core/text.h"
 
@@ -83,24 +84,11 @@ std::string TrimComponent(const std::string& c) {
 bool LookupComponent(const std::string& dir, const std::string& winName, std::string& hostName) {
     std::string exact = HostName(winName);
     struct stat st;
-    if (lstat((dir + "/" + exact).c_str(), &st) == 0) {
+    if (lstat((dir == "/" ? "/" + exact : dir + "/" + exact).c_str(), &st) == 0) {
         hostName = exact;
         return true;
     }
-    DIR* d = opendir(dir.c_str());
-    if (!d) return false;
-    bool found = false;
-    while (dirent* e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n == "." || n == "..") continue;
-        if (EqualsNoCase(WinName(n), winName)) {
-            hostName = n;
-            found = true;
-            break;
-        }
-    }
-    closedir(d);
-    return found;
+    return FindNameNoCase(dir, winName, hostName);
 }
 }  // namespace
 
@@ -151,7 +139,7 @@ std::string FullWinPath(std::string_view win) {
     return Join(cwd[0], Fold(parts));
 }
 
-bool WinToHost(std::string_view win, std::string& host, DWORD* error) {
+bool LookupWinPath(std::string_view win, WinPathLookup& out, DWORD* error) {
     auto fail = [&](DWORD e) {
         if (error) *error = e;
         return false;
@@ -169,23 +157,51 @@ bool WinToHost(std::string_view win, std::string& host, DWORD* error) {
     if (full.size() < 3) return fail(ERROR_INVALID_NAME);
     std::string target = DriveTarget(full[0]);
     if (target.empty()) return fail(ERROR_INVALID_DRIVE);
-    std::string cur = target == "/" ? "" : target;
-    bool exists = true;
+    std::vector<std::string> comps;
     for (const auto& raw : SplitComponents(std::string_view(full).substr(2))) {
         std::string comp = TrimComponent(raw);
-        if (comp.empty()) continue;
+        if (!comp.empty()) comps.push_back(std::move(comp));
+    }
+    std::string cur = target == "/" ? "" : target;
+    std::string parent = cur;
+    bool exists = true;
+    bool parentExists = true;
+    for (std::size_t i = 0; i < comps.size(); ++i) {
+        if (i + 1 == comps.size()) {
+            parent = cur;
+            parentExists = exists;
+        }
         std::string hostName;
-        if (exists && LookupComponent(cur.empty() ? "/" : cur, comp, hostName)) {
+        if (exists && LookupComponent(cur.empty() ? "/" : cur, comps[i], hostName)) {
             cur += "/" + hostName;
         } else {
             exists = false;
-            cur += "/" + HostName(comp);
+            cur += "/" + HostName(comps[i]);
         }
     }
-    host = cur.empty() ? "/" : cur;
+    if (parentExists && !exists) {
+        // The last component's parent may be a file.
+        struct stat st;
+        parentExists = stat(parent.empty() ? "/" : parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    out.full = std::move(full);
+    out.isRoot = comps.empty();
+    out.exists = exists;
+    out.parentExists = parentExists;
+    out.host = cur.empty() ? "/" : cur;
+    out.hostAsWritten = comps.empty() ? out.host : parent + "/" + HostName(comps.back());
     if (error) *error = ERROR_SUCCESS;
     return true;
 }
+
+bool WinToHost(std::string_view win, std::string& host, DWORD* error) {
+    WinPathLookup found;
+    if (!LookupWinPath(win, found, error)) return false;
+    host = std::move(found.host);
+    return true;
+}
+
+void ForgetHostDirectory(const std::string& hostDir) { ForgetDirectoryNames(hostDir); }
 
 std::string HostToWin(std::string_view hostIn) {
     std::string host(hostIn);

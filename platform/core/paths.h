@@ -20,6 +20,24 @@ std::string FullWinPath(std::string_view win);
 // (UNC paths, characters Windows forbids in names).
 bool WinToHost(std::string_view win, std::string& host, DWORD* error = nullptr);
 
+// What a lookup of a Windows path found on the host.
+struct WinPathLookup {
+    std::string full;           // the full Windows path (FullWinPath)
+    std::string host;           // existing components as found, the rest as written
+    std::string hostAsWritten;  // the same with the last component as written
+    bool exists = false;        // the whole path exists
+    bool parentExists = false;  // every component but the last exists as a directory
+    bool isRoot = false;        // the path is a drive's root
+};
+
+// WinToHost with the details: the same failures, and on success what exists.
+bool LookupWinPath(std::string_view win, WinPathLookup& out, DWORD* error = nullptr);
+
+// Tells the lookup that a host directory's entries changed, so that no name
+// remembered for it is used again. Lookups notice changes by themselves
+// (directory modification times); this only makes them notice sooner.
+void ForgetHostDirectory(const std::string& hostDir);
+
 // Windows path of a host path: the drive whose target holds it, the longest
 // match first (C: beats Z:). A host path that no drive reaches gives "".
 std::string HostToWin(std::string_view host);

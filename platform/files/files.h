@@ -7,6 +7,9 @@
 #include "platform/core/last_error.h"
 #include "platform/core/wintypes.h"
 
+// Codes and flags beyond the core's.
+constexpr DWORD ERROR_NEGATIVE_SEEK = 131;
+
 HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPVOID overlapped);

@@ -1,0 +1,144 @@
+// Is a host file open or mapped by any process? Read from /proc: the
+// descriptors of every process and their memory maps. Processes that cannot
+// be read (another user's, or gone meanwhile) are skipped.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/files/files.h"
+
+namespace {
+
+struct Target {
+    dev_t dev;
+    ino_t ino;
+    std::string path;  // canonical, for file systems whose maps show another device
+};
+
+bool IsPid(const char* name) {
+    if (!*name) return false;
+    for (const char* p = name; *p; ++p)
+        if (*p < '0' || *p > '9') return false;
+    return true;
+}
+
+// Descriptors of one process: the link text rules out pipes, sockets and
+// the like cheaply; the rest are compared by device and inode.
+bool FdsHold(int procFd, const char* pid, const Target& t) {
+    std::string dirPath = std::string(pid) + "/fd";
+    int dfd = ::openat(procFd, dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return false;
+    DIR* d = ::fdopendir(dfd);
+    if (!d) {
+        ::close(dfd);
+        return false;
+    }
+    bool held = false;
+    char link[PATH_MAX];
+    while (!held) {
+        dirent* e = ::readdir(d);
+        if (!e) break;
+        if (e->d_name[0] == '.') continue;
+        ssize_t n = ::readlinkat(dfd, e->d_name, link, sizeof link - 1);
+        if (n <= 0 || link[0] != '/') continue;  // "pipe:[...]", "socket:[...]", "anon_inode:..."
+        link[n] = 0;
+        struct stat st;
+        if (::fstatat(dfd, e->d_name, &st, 0) == 0 && st.st_dev == t.dev && st.st_ino == t.ino) held = true;
+    }
+    ::closedir(d);
+    return held;
+}
+
+// One line of /proc/PID/maps: "start-end perms offset major:minor inode path".
+bool MapLineHolds(std::string_view line, const Target& t) {
+    std::size_t pos = 0;
+    for (int field = 0; field < 3; ++field) {
+        pos = line.find(' ', pos);
+        if (pos == std::string_view::npos) return false;
+        ++pos;
+    }
+    std::size_t devEnd = line.find(' ', pos);
+    if (devEnd == std::string_view::npos) return false;
+    std::string_view devText = line.substr(pos, devEnd - pos);
+    std::size_t inoStart = devEnd + 1;
+    std::size_t inoEnd = line.find(' ', inoStart);
+    std::string_view inoText = line.substr(inoStart, inoEnd == std::string_view::npos ? std::string_view::npos : inoEnd - inoStart);
+    if (inoText == "0") return false;  // anonymous memory
+    std::size_t colon = devText.find(':');
+    if (colon == std::string_view::npos) return false;
+    unsigned long maj = std::strtoul(std::string(devText.substr(0, colon)).c_str(), nullptr, 16);
+    unsigned long min = std::strtoul(std::string(devText.substr(colon + 1)).c_str(), nullptr, 16);
+    unsigned long long ino = std::strtoull(std::string(inoText).c_str(), nullptr, 10);
+    if (ino == t.ino && makedev(maj, min) == t.dev) return true;
+    // Stacked file systems show the lower file's device; its path still tells.
+    if (inoEnd == std::string_view::npos) return false;
+    std::size_t pathStart = line.find('/', inoEnd);
+    return pathStart != std::string_view::npos && line.substr(pathStart) == t.path && ino == t.ino;
+}
+
+bool MapsHold(int procFd, const char* pid, const Target& t) {
+    std::string path = std::string(pid) + "/maps";
+    int fd = ::openat(procFd, path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string pending;
+    char buf[1 << 16];
+    bool held = false;
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        pending.append(buf, static_cast<std::size_t>(n));
+        std::size_t start = 0;
+        for (std::size_t nl; (nl = pending.find('\n', start)) != std::string::npos; start = nl + 1) {
+            if (MapLineHolds(std::string_view(pending).substr(start, nl - start), t)) {
+                held = true;
+                break;
+            }
+        }
+        if (held) break;
+        pending.erase(0, start);
+    }
+    if (!held && !pending.empty()) held = MapLineHolds(pending, t);
+    ::close(fd);
+    return held;
+}
+
+}  // namespace
+
+namespace velt {
+
+bool IsHostFileInUse(const std::string& hostPath) {
+    struct stat st;
+    if (::stat(hostPath.c_str(), &st) != 0) return false;
+    Target t{st.st_dev, st.st_ino, {}};
+    char real[PATH_MAX];
+    t.path = ::realpath(hostPath.c_str(), real) ? real : hostPath;
+    int procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (procFd < 0) return false;
+    DIR* proc = ::fdopendir(::dup(procFd));
+    if (!proc) {
+        ::close(procFd);
+        return false;
+    }
+    bool inUse = false;
+    while (!inUse) {
+        dirent* e = ::readdir(proc);
+        if (!e) break;
+        if (!IsPid(e->d_name)) continue;
+        inUse = FdsHold(procFd, e->d_name, t) || MapsHold(procFd, e->d_name, t);
+    }
+    ::closedir(proc);
+    ::close(procFd);
+    return inUse;
+}
+
+}  // namespace velt
