@@ -74,6 +74,21 @@ bool RegDatabase::TryExec(const char* sql, int& rc) {
     return rc == SQLITE_OK;
 }
 
+// BEGIN, COMMIT and ROLLBACK run for every call: prepared once, not parsed each time.
+bool RegDatabase::TryStep(const char* sql, int& rc) {
+    sqlite3_stmt* st;
+    try {
+        st = Statement(sql);
+    } catch (const RegDbError& e) {
+        rc = e.code;
+        return false;
+    }
+    rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    return rc == SQLITE_OK;
+}
+
 void RegDatabase::Exec(const char* sql) {
     int rc;
     if (!TryExec(sql, rc)) throw RegDbError{rc, sqlite3_errmsg(db_)};
@@ -101,7 +116,7 @@ LSTATUS RegDatabase::Transact(bool write, const std::function<LSTATUS()>& body) 
     if (!db_) return ERROR_REGISTRY_IO_FAILED;
     for (int attempt = 0;; ++attempt) {
         int rc;
-        if (!TryExec(write ? "BEGIN IMMEDIATE" : "BEGIN", rc)) {
+        if (!TryStep(write ? "BEGIN IMMEDIATE" : "BEGIN", rc)) {
             if (IsBusy(rc) && attempt < kBusyRetries) continue;
             return ERROR_REGISTRY_IO_FAILED;
         }
@@ -110,7 +125,7 @@ LSTATUS RegDatabase::Transact(bool write, const std::function<LSTATUS()>& body) 
             status = body();
         } catch (const RegDbError& e) {
             ResetStatements();
-            TryExec("ROLLBACK", rc);
+            TryStep("ROLLBACK", rc);
             if (IsBusy(e.code) && attempt < kBusyRetries) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1 + attempt));
                 continue;
@@ -120,11 +135,11 @@ LSTATUS RegDatabase::Transact(bool write, const std::function<LSTATUS()>& body) 
         }
         ResetStatements();
         if (status != ERROR_SUCCESS) {
-            TryExec("ROLLBACK", rc);
+            TryStep("ROLLBACK", rc);
             return status;
         }
-        if (TryExec("COMMIT", rc)) return ERROR_SUCCESS;
-        TryExec("ROLLBACK", rc);
+        if (TryStep("COMMIT", rc)) return ERROR_SUCCESS;
+        TryStep("ROLLBACK", rc);
         if (IsBusy(rc) && attempt < kBusyRetries) continue;
         return ERROR_REGISTRY_IO_FAILED;
     }

@@ -50,6 +50,7 @@ public:
 private:
     void ResetStatements();
     bool TryExec(const char* sql, int& rc);
+    bool TryStep(const char* sql, int& rc);
 
     sqlite3* db_ = nullptr;
     std::map<std::string, sqlite3_stmt*> statements_;

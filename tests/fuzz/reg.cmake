@@ -1,0 +1,2 @@
+# The REGEDIT4 reader and writer, without the database.
+velt_fuzz(reg_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/reg_fuzz.cpp LIBS veltregfile)
