@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/core/root.h"
 #include "platform/registry/registry.h"
@@ -112,7 +116,9 @@ TEST(MoveFileEx, ImmediateMovesFollowWindowsRules) {
             EXPECT_FALSE(std::filesystem::exists(HostC("A/SRC.TXT")));
         } else {
             EXPECT_TRUE(std::filesystem::exists(HostC("A/SRC.TXT")));
-            if (c.targetExists) EXPECT_EQ(ReadHostFile(HostC("A/DST.TXT")), "old");
+            if (c.targetExists) {
+                EXPECT_EQ(ReadHostFile(HostC("A/DST.TXT")), "old");
+            }
         }
     }
 }
@@ -132,4 +138,36 @@ TEST(MoveFileEx, RenameThatChangesOnlyTheCase) {
     ASSERT_TRUE(MoveFileExA("C:\\A\\game.exe", "C:\\A\\GAME.EXE", 0));
     EXPECT_TRUE(std::filesystem::exists(HostC("A/GAME.EXE")));
     EXPECT_FALSE(std::filesystem::exists(HostC("A/game.exe")));
+}
+
+TEST(MoveFileEx, TargetInUseIsNotReplaced) {
+    WriteHostFile(HostC("A/SRC.TXT"), "new");
+    WriteHostFile(HostC("A/DST.TXT"), "old");
+    int fd = open(HostC("A/DST.TXT").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    SetLastError(0xDEAD);
+    EXPECT_FALSE(MoveFileExA("C:\\A\\SRC.TXT", "C:\\A\\DST.TXT", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    close(fd);
+    EXPECT_TRUE(MoveFileExA("C:\\A\\SRC.TXT", "C:\\A\\DST.TXT", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(ReadHostFile(HostC("A/DST.TXT")), "new");
+}
+
+TEST(MoveFileEx, ConcurrentDelayedMovesLoseNothing) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 5; ++i) {
+                std::string name = "C:\\Q\\F" + std::to_string(t) + "_" + std::to_string(i);
+                EXPECT_TRUE(MoveFileExA(name.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+            }
+        });
+    for (auto& th : threads) th.join();
+    std::string value = PendingValue();
+    for (int t = 0; t < 4; ++t)
+        for (int i = 0; i < 5; ++i) {
+            std::string entry = std::string("\\??\\C:\\Q\\F") + std::to_string(t) + "_" + std::to_string(i);
+            entry += '\0';
+            EXPECT_NE(value.find(entry), std::string::npos) << entry;
+        }
 }
