@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "platform/core/paths.h"
 #include "platform/core/root.h"
@@ -25,23 +26,62 @@ constexpr LPCSTR kWinIni = "WIN.INI";
 // Writers of this process take turns; readers never wait for them.
 std::mutex g_writeMutex;
 
+// Host paths of the files seen so far, by full Windows path: a file that
+// is still there is still where it was, so a read costs one stat.
+std::mutex g_pathMutex;
+std::unordered_map<std::string, std::string> g_hostPaths;
+
+void ForgetHostPaths() {
+    std::lock_guard lock(g_pathMutex);
+    g_hostPaths.clear();
+}
+
 // A name without a directory means that file in the Windows directory, as on
 // Windows. A missing name means the Windows initialisation file.
-bool HostPathOf(LPCSTR fileName, std::string& host, DWORD& error) {
+bool FullPathOf(LPCSTR fileName, std::string& full, DWORD& error) {
     std::string win = fileName ? fileName : kWinIni;
     if (win.empty()) {
         error = ERROR_ACCESS_DENIED;
         return false;
     }
     if (win.find_first_of("\\/:") == std::string::npos) win = velt::WindowsDirWin() + "\\" + win;
-    if (!velt::WinToHost(win, host, &error)) return false;
-    // Write through a link to the file it names, not over the link.
+    full = velt::FullWinPath(win);
+    return true;
+}
+
+// The document of a profile file (null when missing), and its host path.
+DocumentPtr Load(LPCSTR fileName, std::string& host, DWORD& error) {
+    static bool registered = (velt::RegisterResetHook(&ForgetHostPaths), true);
+    (void)registered;
+    std::string full;
+    if (!FullPathOf(fileName, full, error)) return nullptr;
+    {
+        std::lock_guard lock(g_pathMutex);
+        auto it = g_hostPaths.find(full);
+        if (it != g_hostPaths.end()) host = it->second;
+    }
+    if (!host.empty()) {
+        if (DocumentPtr doc = LoadProfile(host, error)) return doc;
+        std::lock_guard lock(g_pathMutex);
+        g_hostPaths.erase(full);
+    }
+    if (!velt::WinToHost(full, host, &error)) return nullptr;
+    DocumentPtr doc = LoadProfile(host, error);
+    if (doc) {
+        std::lock_guard lock(g_pathMutex);
+        if (g_hostPaths.size() >= 4096) g_hostPaths.clear();
+        g_hostPaths[full] = host;
+    }
+    return doc;
+}
+
+// Write through a link to the file it names, not over the link.
+void FollowLink(std::string& host) {
     struct stat st;
     if (::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         char buf[PATH_MAX];
         if (::realpath(host.c_str(), buf)) host = buf;
     }
-    return true;
 }
 
 bool HasLineBreak(LPCSTR s) {
@@ -64,8 +104,7 @@ DWORD GetPrivateProfileStringA(LPCSTR appName, LPCSTR keyName, LPCSTR defaultVal
     if (!returnedString || size == 0) return 0;
     std::string host;
     DWORD error = ERROR_SUCCESS;
-    DocumentPtr doc;
-    if (HostPathOf(fileName, host, error)) doc = LoadProfile(host, error);
+    DocumentPtr doc = Load(fileName, host, error);
     return ReadProfileString(doc.get(), appName, keyName, defaultValue, returnedString, size);
 }
 
@@ -73,8 +112,7 @@ UINT GetPrivateProfileIntA(LPCSTR appName, LPCSTR keyName, INT defaultValue, LPC
     if (!appName || !keyName) return static_cast<UINT>(defaultValue);
     std::string host;
     DWORD error = ERROR_SUCCESS;
-    DocumentPtr doc;
-    if (HostPathOf(fileName, host, error)) doc = LoadProfile(host, error);
+    DocumentPtr doc = Load(fileName, host, error);
     return ReadProfileInt(doc.get(), appName, keyName, defaultValue);
 }
 
@@ -84,7 +122,8 @@ BOOL WritePrivateProfileStringA(LPCSTR appName, LPCSTR keyName, LPCSTR value, LP
     if (!appName && !keyName && !value) {
         // Windows' "flush" call: nothing is held back here, but the next read
         // starts afresh. Windows reports FALSE for it.
-        if (HostPathOf(fileName, host, error)) ForgetProfile(host);
+        std::string full;
+        if (FullPathOf(fileName, full, error) && velt::WinToHost(full, host, &error)) ForgetProfile(host);
         return FALSE;
     }
     if (!appName) return Fail(ERROR_FILE_NOT_FOUND);
@@ -92,9 +131,13 @@ BOOL WritePrivateProfileStringA(LPCSTR appName, LPCSTR keyName, LPCSTR value, LP
     // sections and keys of its own.
     if (IsBlank(appName) || (keyName && IsBlank(keyName))) return Fail(ERROR_INVALID_PARAMETER);
     if (HasLineBreak(appName) || HasLineBreak(keyName) || HasLineBreak(value)) return Fail(ERROR_INVALID_PARAMETER);
-    if (!HostPathOf(fileName, host, error)) return Fail(error);
+    std::string full;
+    if (!FullPathOf(fileName, full, error)) return Fail(error);
 
     std::lock_guard lock(g_writeMutex);
+    // The file's place is looked up afresh: a write may create it.
+    if (!velt::WinToHost(full, host, &error)) return Fail(error);
+    FollowLink(host);
     DocumentPtr doc = LoadProfile(host, error);
     struct stat st;
     const bool exists = ::stat(host.c_str(), &st) == 0;

@@ -1,4 +1,22 @@
 // Profile (INI) files with Windows' semantics.
+//
+// Files are Windows-1252 text with CRLF line ends (LF and CR alone are read
+// too). A file name without "\", "/" or ":" names a file in the Windows
+// directory; a null name names WIN.INI there. Section and key names are
+// trimmed and compared without regard to case; the first of duplicate
+// sections or keys wins. Values are trimmed and lose one pair of outer quotes.
+// A line without '=' is neither listed nor read (it reads as missing).
+//
+// Reads copy at most size - 1 characters; a missing file, section or key
+// gives the default without its trailing blanks. A null key lists the
+// section's keys, a null section the file's sections: each name ended by a
+// zero, the list by a second zero; a list that does not fit is cut, ended by
+// two zeros, and size - 2 is returned. A section without keys gives the
+// default. Reads are served from a cache that one stat per call keeps true.
+//
+// Writes rewrite the whole file atomically and keep every other line as it
+// was. A null value deletes the key, a null key the section. Names and values
+// with line breaks, and empty names, are refused (ERROR_INVALID_PARAMETER).
 #pragma once
 
 #include "platform/core/last_error.h"
@@ -6,6 +24,8 @@
 
 DWORD GetPrivateProfileStringA(LPCSTR appName, LPCSTR keyName, LPCSTR defaultValue, LPSTR returnedString,
                                DWORD size, LPCSTR fileName);
+// The value's optional sign and leading decimal digits, modulo 2^32; the
+// default when the value is missing or empty.
 UINT GetPrivateProfileIntA(LPCSTR appName, LPCSTR keyName, INT defaultValue, LPCSTR fileName);
 BOOL WritePrivateProfileStringA(LPCSTR appName, LPCSTR keyName, LPCSTR value, LPCSTR fileName);
 DWORD GetProfileStringA(LPCSTR appName, LPCSTR keyName, LPCSTR defaultValue, LPSTR returnedString, DWORD size);

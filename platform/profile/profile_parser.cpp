@@ -6,20 +6,36 @@
 
 namespace velt::profile {
 
+namespace {
+// Cp1252Upper as a table: names are folded on every lookup.
+struct UpperTable {
+    unsigned char map[256];
+    UpperTable() {
+        for (int c = 0; c < 256; ++c) map[c] = static_cast<unsigned char>(Cp1252Upper(static_cast<char>(c)));
+    }
+};
+const unsigned char* Upper() {
+    static const UpperTable table;
+    return table.map;
+}
+}  // namespace
+
 std::uint32_t NameHash(std::string_view name) {
+    const unsigned char* up = Upper();
     std::uint32_t h = 2166136261u;
     for (char c : name) {
-        h ^= static_cast<unsigned char>(Cp1252Upper(c));
+        h ^= up[static_cast<unsigned char>(c)];
         h *= 16777619u;
     }
     return h;
 }
 
 int CompareNoCase(std::string_view a, std::string_view b) {
+    const unsigned char* up = Upper();
     std::size_t n = a.size() < b.size() ? a.size() : b.size();
     for (std::size_t i = 0; i < n; ++i) {
-        unsigned char x = static_cast<unsigned char>(Cp1252Upper(a[i]));
-        unsigned char y = static_cast<unsigned char>(Cp1252Upper(b[i]));
+        unsigned char x = up[static_cast<unsigned char>(a[i])];
+        unsigned char y = up[static_cast<unsigned char>(b[i])];
         if (x != y) return x < y ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);

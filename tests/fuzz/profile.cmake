@@ -1,0 +1,1 @@
+velt_fuzz(profile_fuzz SOURCES profile_fuzz.cpp LIBS veltprofile)
