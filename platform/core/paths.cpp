@@ -67,11 +67,43 @@ std::string Join(char drive, const std::vector<std::string>& parts) {
     return s;
 }
 
+// Drive targets resolved through dosdevices/, remembered while the link
+// itself is unchanged (a replaced link is a new inode).
+struct DriveEntry {
+    std::string link;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec ctime{};
+    std::string target;
+};
+std::mutex g_driveMutex;
+DriveEntry g_drives[26];
+
+void ForgetDrives() {
+    std::lock_guard lock(g_driveMutex);
+    for (auto& d : g_drives) d = DriveEntry{};
+}
+
 std::string DriveTarget(char drive) {
-    std::string link = RootDir() + "/dosdevices/" + static_cast<char>(AsciiLower(drive)) + ":";
+    static bool registered = (RegisterResetHook(&ForgetDrives), true);
+    (void)registered;
+    char lower = AsciiLower(drive);
+    if (lower < 'a' || lower > 'z') return {};
+    std::string link = RootDir() + "/dosdevices/" + lower + ":";
+    struct stat st;
+    if (lstat(link.c_str(), &st) != 0) return {};
+    DriveEntry& entry = g_drives[lower - 'a'];
+    {
+        std::lock_guard lock(g_driveMutex);
+        if (!entry.target.empty() && entry.link == link && entry.dev == st.st_dev && entry.ino == st.st_ino &&
+            entry.ctime.tv_sec == st.st_ctim.tv_sec && entry.ctime.tv_nsec == st.st_ctim.tv_nsec)
+            return entry.target;
+    }
     char buf[PATH_MAX];
     if (!realpath(link.c_str(), buf)) return {};
-    return buf;
+    std::lock_guard lock(g_driveMutex);
+    entry = DriveEntry{link, st.st_dev, st.st_ino, st.st_ctim, buf};
+    return entry.target;
 }
 
 // Windows' trailing dots and blanks of a component are dropped.
@@ -81,13 +113,8 @@ std::string TrimComponent(const std::string& c) {
     return s;
 }
 
+// One stat of the directory and a cached listing in the usual case.
 bool LookupComponent(const std::string& dir, const std::string& winName, std::string& hostName) {
-    std::string exact = HostName(winName);
-    struct stat st;
-    if (lstat((dir == "/" ? "/" + exact : dir + "/" + exact).c_str(), &st) == 0) {
-        hostName = exact;
-        return true;
-    }
     return FindNameNoCase(dir, winName, hostName);
 }
 }  // namespace

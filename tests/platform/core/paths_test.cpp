@@ -61,3 +61,91 @@ TEST(Paths, HostToWinPrefersTheLongestDrive) {
     EXPECT_EQ(HostToWin("/usr/bin"), "Z:\\usr\\bin");
     EXPECT_EQ(HostToWin("/"), "Z:\\");
 }
+
+TEST(Paths, LookupTellsWhatExists) {
+    velt::test::WriteHostFile(HostC("Games/One/KESTRO.INF"), "x");
+    struct {
+        const char* win;
+        bool exists, parentExists;
+        const char* host;           // relative to drive C:
+        const char* hostAsWritten;
+    } cases[] = {
+        {"C:\\games\\ONE\\kestro.inf", true, true, "Games/One/KESTRO.INF", "Games/One/kestro.inf"},
+        {"C:\\games\\one\\NEW.TXT", false, true, "Games/One/NEW.TXT", "Games/One/NEW.TXT"},
+        {"C:\\games\\two\\new.txt", false, false, "Games/two/new.txt", "Games/two/new.txt"},
+        {"C:\\games\\one\\kestro.inf\\x", false, false, "Games/One/KESTRO.INF/x", "Games/One/KESTRO.INF/x"},
+        {"C:\\GAMES\\One.", true, true, "Games/One", "Games/One"},  // trailing dots are dropped
+        {"c:", true, true, "", ""},
+    };
+    SetCurrentWinDirectory("C:\\");
+    for (auto& c : cases) {
+        WinPathLookup found;
+        ASSERT_TRUE(LookupWinPath(c.win, found)) << c.win;
+        EXPECT_EQ(found.exists, c.exists) << c.win;
+        EXPECT_EQ(found.parentExists, c.parentExists) << c.win;
+        std::string base = RootDir() + "/drive_c";
+        EXPECT_EQ(found.host, *c.host ? base + "/" + c.host : base) << c.win;
+        EXPECT_EQ(found.hostAsWritten, *c.hostAsWritten ? base + "/" + c.hostAsWritten : base) << c.win;
+    }
+}
+
+TEST(Paths, DrivesFollowDosDevices) {
+    std::string other = RootDir() + "/elsewhere";
+    velt::test::WriteHostFile(other + "/Data.bin", "x");
+    std::string host;
+    DWORD err = 0;
+    EXPECT_FALSE(WinToHost("D:\\data.bin", host, &err));
+    EXPECT_EQ(err, ERROR_INVALID_DRIVE);
+    std::filesystem::create_directory_symlink(other, RootDir() + "/dosdevices/d:");
+    ASSERT_TRUE(WinToHost("d:\\DATA.BIN", host));
+    EXPECT_EQ(host, other + "/Data.bin");
+    EXPECT_EQ(HostToWin(other + "/Data.bin"), "D:\\Data.bin");
+    // A drive pointed elsewhere is noticed.
+    std::string third = RootDir() + "/third";
+    std::filesystem::create_directories(third);
+    std::filesystem::remove(RootDir() + "/dosdevices/d:");
+    std::filesystem::create_directory_symlink(third, RootDir() + "/dosdevices/d:");
+    ASSERT_TRUE(WinToHost("D:\\data.bin", host));
+    EXPECT_EQ(host, third + "/data.bin");
+    ASSERT_TRUE(WinToHost("Z:\\usr\\BIN", host));
+    EXPECT_EQ(host, "/usr/bin");
+}
+
+// Names created, renamed or removed behind the lookup's back, at once and
+// without going through the personality, are seen at once.
+TEST(Paths, LookupSeesChangesMadeRightAway) {
+    std::string dir = HostC("Changing");
+    std::filesystem::create_directories(dir);
+    std::string host;
+    for (int round = 0; round < 50; ++round) {
+        std::string name = "File" + std::to_string(round) + ".Txt";
+        std::string win = "C:\\CHANGING\\FILE" + std::to_string(round) + ".TXT";
+        WinPathLookup found;
+        ASSERT_TRUE(LookupWinPath(win, found));
+        EXPECT_FALSE(found.exists) << round;
+        velt::test::WriteHostFile(dir + "/" + name, "x");
+        ASSERT_TRUE(LookupWinPath(win, found));
+        EXPECT_TRUE(found.exists) << round;
+        EXPECT_EQ(found.host, dir + "/" + name);
+        std::filesystem::rename(dir + "/" + name, dir + "/renamed.txt");
+        ASSERT_TRUE(LookupWinPath("C:\\changing\\RENAMED.TXT", found));
+        EXPECT_TRUE(found.exists) << round;
+        ASSERT_TRUE(LookupWinPath(win, found));
+        EXPECT_FALSE(found.exists) << round;
+        std::filesystem::remove(dir + "/renamed.txt");
+        ASSERT_TRUE(LookupWinPath("C:\\changing\\RENAMED.TXT", found));
+        EXPECT_FALSE(found.exists) << round;
+    }
+}
+
+TEST(Paths, ExactNameWinsAmongNamesDifferingInCase) {
+    velt::test::WriteHostFile(HostC("Twin/readme.txt"), "lower");
+    velt::test::WriteHostFile(HostC("Twin/README.TXT"), "upper");
+    std::string host;
+    ASSERT_TRUE(WinToHost("C:\\Twin\\README.TXT", host));
+    EXPECT_EQ(host, HostC("Twin/README.TXT"));
+    ASSERT_TRUE(WinToHost("C:\\Twin\\readme.txt", host));
+    EXPECT_EQ(host, HostC("Twin/readme.txt"));
+    ASSERT_TRUE(WinToHost("C:\\Twin\\ReadMe.txt", host));
+    EXPECT_TRUE(host == HostC("Twin/readme.txt") || host == HostC("Twin/README.TXT"));
+}
