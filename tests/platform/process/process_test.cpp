@@ -202,3 +202,20 @@ TEST_F(ProcessTest, OwnCommandLineIsRebuiltWhenNotOursOrStale) {
     ASSERT_FALSE(args.empty());
     EXPECT_EQ(args[0], module);
 }
+
+TEST_F(ProcessTest, WindowsProgramRunsThroughWine) {
+    // A stand-in for wine on PATH, which notes how it was called.
+    std::string bin = HostC("fakebin");
+    WriteHostFile(bin + "/wine", "#!/bin/sh\nprintf '%s|' \"$@\" > \"$3\"\nexit 4\n");
+    chmod((bin + "/wine").c_str(), 0755);
+    setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
+    WriteHostFile(HostC("KESTRO/UPDATE.EXE"), std::string("MZ\x90\0", 4) + std::string(60, '\0'));
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(Start("C:\\KESTRO\\UPDATE.EXE -o C:\\wine.txt", pi)) << GetLastError();
+    ASSERT_EQ(WaitForSingleObject(pi.hProcess, INFINITE), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    EXPECT_EQ(code, 4u);
+    Close(pi);
+    EXPECT_EQ(ReadHostFile(HostC("wine.txt")), HostC("KESTRO/UPDATE.EXE") + "|-o|" + HostC("wine.txt") + "|");
+}
