@@ -312,7 +312,9 @@ int RegTool::Query(const Options& o) {
             Say("\nEnd of search: " + std::to_string(matches) + " match(es) found.\n");
             return matches ? 0 : 1;
         }
-        if (!matches) return Fail(kNotFound);
+        // reg.exe's answer for a key whose default value was never set.
+        if (!matches && o.defaultValue) Say("\n" + o.keyPath + "\n    " + kDefaultName + "    REG_SZ    (value not set)\n");
+        else if (!matches) return Fail(kNotFound);
         Say("\n");
     }
     return 0;

@@ -145,6 +145,11 @@ TEST(Veltreg, FreshRootShowsTheDefaults) {
     EXPECT_EQ(r.out,
               "\nHKEY_LOCAL_MACHINE\\SOFTWARE\\KestroWorks\\VELTPatch\n"
               "    UpdateServer    REG_SZ    update.kestroworks.example\n\n");
+    r = Veltreg({"query", "HKLM\\SOFTWARE\\KestroWorks\\VELTPatch", "/ve"});
+    EXPECT_EQ(r.exit, 0);
+    EXPECT_EQ(r.out,
+              "\nHKEY_LOCAL_MACHINE\\SOFTWARE\\KestroWorks\\VELTPatch\n"
+              "    (Default)    REG_SZ    (value not set)\n\n");
 }
 
 TEST(Veltreg, AddTypesAndUtf8Arguments) {
