@@ -1,5 +1,6 @@
 #include "platform/registry/reg_service.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -33,6 +34,16 @@ void ForgetRegistry() {
     CloseAllKeyHandles();
 }
 
+// SQLite's lock bookkeeping is per process and must not cross fork(): the
+// connection is closed before a fork (under the lock, so no transaction is
+// in flight) and opened again on next use, in parent and child alike.
+void BeforeFork() {
+    g_mutex.lock();
+    DropConnectionLocked();
+}
+
+void AfterFork() { g_mutex.unlock(); }
+
 // Makes the tables and imports the default settings, once per database:
 // the first of several processes to get the write lock does it.
 LSTATUS Initialise(RegDatabase& db) {
@@ -53,7 +64,8 @@ LSTATUS Initialise(RegDatabase& db) {
 RegDatabase* ConnectionLocked() {
     if (g_db && g_owner == getpid()) return g_db.get();
     DropConnectionLocked();
-    static bool registered = (RegisterResetHook(&ForgetRegistry), true);
+    static bool registered = (RegisterResetHook(&ForgetRegistry), pthread_atfork(&BeforeFork, &AfterFork, &AfterFork),
+                              true);
     (void)registered;
     std::string path = RootDir() + "/registry.db";
     auto db = std::make_unique<RegDatabase>();
