@@ -26,7 +26,7 @@ TEST(CreateDirectoryPath, TableOfPaths) {
     const Case cases[] = {
         {"C:\\A\\B\\", {"A", "A/B"}, {}},
         {"C:\\F\\G\\file.exe", {"F", "F/G"}, {"F/G/file.exe"}},
-        {"C:\\H\\I", {}, {"H", "H/I"}},
+        {"C:\\H\\I", {"H"}, {"H/I"}},
         {"C:\\J\\K\\L\\M\\", {"J", "J/K", "J/K/L", "J/K/L/M"}, {}},
         // Existing directories in between do not stop the rest.
         {"C:\\A\\B\\C\\", {"A/B/C"}, {}},

@@ -54,6 +54,13 @@ TEST(WholeRun, ProductNotFoundWithLog) {
     EXPECT_EQ(run.help, "");
 }
 
+TEST(WholeRun, WordsAfterTheDirectoryAreIgnored) {
+    WriteHostFile(HostC("VELTPatch.log"), "");
+    UtilityRun run = RunUtility({"/i:C:\\NOPE\\", "-q"}, HostC(""), kQuick);
+    EXPECT_EQ(Log(), "VELT Patch log:\r\nCommand line: /i:C:\\NOPE\\ -q\r\nInstalled Path: C:\\NOPE\\\r\n");
+    EXPECT_NE(run.boxes.find(kNotFound), std::string::npos) << run.boxes;
+}
+
 TEST(WholeRun, ProductNotFoundWithoutLog) {
     fs::create_directories(HostC("WORK"));
     UtilityRun run = RunUtility({"/i:C:\\NOPE\\"}, HostC("WORK"), kQuick);
