@@ -99,6 +99,19 @@ TEST(WholeRun, ProductFromItsFilesReachesTheWizard) {
     EXPECT_NE(Log().find("Installed Path: C:\\KESTRO\\GAMEONE\\\r\nAdding Game One \r\n"), std::string::npos) << Log();
 }
 
+TEST(WholeRun, SwitchAloneNamesTheFilesWithoutADirectory) {
+    // "/i:" alone: the files are named "KESTRO.INF" and "LANGUAGE.INF". They
+    // exist in the current directory, but the profile functions look a bare
+    // name up in the Windows directory, as on Windows, so the values are the
+    // defaults.
+    WriteHostFile(HostC("VELTPatch.log"), "");
+    WriteGameOne();
+    UtilityRun run = RunUtility({"/i:"}, HostC("KESTRO/GAMEONE"), kQuick);
+    EXPECT_NE(run.boxes.find(kWizardStub), std::string::npos) << run.boxes;
+    EXPECT_EQ(Log(), "VELT Patch log:\r\nCommand line: /i:\r\nInstalled Path: \r\nAdding Unknown Product \r\n"
+                     "Update wizard not available in this build\r\n");
+}
+
 TEST(WholeRun, ProductFromTheRegistryReachesTheWizard) {
     WriteHostFile(HostC("VELTPatch.log"), "");
     // No LANGUAGE.INF: the short title leads to the registry key.
