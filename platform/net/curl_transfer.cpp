@@ -1,0 +1,232 @@
+#include "platform/net/curl_transfer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/core/text.h"
+
+namespace velt::net {
+
+namespace {
+
+bool StartsWithCode(std::string_view line) {
+    return line.size() >= 4 && std::isdigit(static_cast<unsigned char>(line[0])) &&
+           std::isdigit(static_cast<unsigned char>(line[1])) && std::isdigit(static_cast<unsigned char>(line[2]));
+}
+
+int CodeOf(std::string_view line) { return (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0'); }
+
+std::string_view TrimEnd(std::string_view s) {
+    while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+    return s;
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+    if (s.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (velt::AsciiLower(s[i]) != velt::AsciiLower(prefix[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+CurlPool::CurlPool() : multi_(curl_multi_init()) {}
+
+CurlPool::~CurlPool() { curl_multi_cleanup(multi_); }
+
+void CurlPool::CancelAll() {
+    cancelled_.store(true);
+    Wakeup();
+}
+
+void CurlPool::Wakeup() { curl_multi_wakeup(multi_); }
+
+void CurlPool::CollectFinished() {
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        Transfer* t = nullptr;
+        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
+        const CURLcode code = msg->data.result;
+        if (t) t->Finish(code);  // msg is invalid from here on
+    }
+}
+
+Transfer::Transfer(std::shared_ptr<CurlPool> pool, Mode mode, bool ftp, long stallMs)
+    : pool_(std::move(pool)),
+      easy_(curl_easy_init()),
+      mode_(mode),
+      ftp_(ftp),
+      capacity_(mode == Mode::Stream ? kStreamCapacity : kCollectCapacity),
+      stall_(stallMs) {
+    curl_easy_setopt(easy_, CURLOPT_PRIVATE, this);
+    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::OnWrite);
+    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorText_);
+}
+
+Transfer::~Transfer() {
+    std::lock_guard lock(pool_->mutex);
+    if (added_) curl_multi_remove_handle(pool_->Multi(), easy_);
+    curl_easy_cleanup(easy_);
+}
+
+size_t Transfer::OnWrite(char* data, size_t size, size_t count, void* self) {
+    auto* t = static_cast<Transfer*>(self);
+    const size_t n = size * count;
+    t->lastActivity_ = std::chrono::steady_clock::now();
+    if (t->mode_ == Mode::Stream) {
+        // A block is taken while there is room at all, so the buffer holds
+        // at most one block beyond its capacity.
+        if (t->Buffered() >= t->capacity_) {
+            t->paused_ = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
+    } else if (t->buffer_.size() + n > t->capacity_) {
+        return 0;  // more than any listing we accept
+    }
+    if (t->readPos_ > 0 && t->readPos_ == t->buffer_.size()) {
+        t->buffer_.clear();
+        t->readPos_ = 0;
+    }
+    t->buffer_.append(data, n);
+    return n;
+}
+
+size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* self) {
+    auto* t = static_cast<Transfer*>(self);
+    const size_t n = size * count;
+    t->lastActivity_ = std::chrono::steady_clock::now();
+    std::string_view line(data, n);
+    if (t->ftp_) t->OnFtpLine(line);
+    else t->OnHttpLine(line);
+    return n;
+}
+
+void Transfer::OnFtpLine(std::string_view raw) {
+    std::string_view line = TrimEnd(raw);
+    // libcurl also writes made-up "Content-Length:" lines here; a reply
+    // line starts with its code or belongs to a multi-line reply.
+    if (!multiLineCode_ && !StartsWithCode(line)) return;
+    if (!replyLines_.empty()) replyLines_ += "\n";
+    replyLines_ += std::string(line);
+    if (StartsWithCode(line) && line.size() >= 4) {
+        const int code = CodeOf(line);
+        if (line[3] == '-' && !multiLineCode_) {
+            multiLineCode_ = code;
+            return;
+        }
+        if (line[3] == ' ' && (!multiLineCode_ || code == multiLineCode_)) {
+            multiLineCode_ = 0;
+            lastReplyCode_ = code;
+            if (code == 331 || code == 332) userAccepted_ = true;
+            if (code == 125 || code == 150) transferReply_ = true;
+            SetLastResponse(static_cast<DWORD>(code), velt::Utf8ToCp1252(replyLines_));
+            replyLines_.clear();
+        }
+    }
+}
+
+void Transfer::OnHttpLine(std::string_view raw) {
+    std::string_view line = TrimEnd(raw);
+    if (StartsWithNoCase(line, "HTTP/")) {
+        headerBlock_.clear();
+        size_t space = line.find(' ');
+        httpStatus_ = space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
+    }
+    headerBlock_ += std::string(line) + "\r\n";
+    if (!line.empty()) return;
+    // The blank line ends a block; interim and followed answers are not final.
+    const bool interim = httpStatus_ >= 100 && httpStatus_ < 200;
+    bool followed = false;
+    if (followsRedirects_ && httpStatus_ >= 300 && httpStatus_ < 400) {
+        size_t pos = 0;
+        while ((pos = headerBlock_.find('\n', pos)) != std::string::npos) {
+            ++pos;
+            if (StartsWithNoCase(std::string_view(headerBlock_).substr(pos), "location:")) followed = true;
+        }
+    }
+    if (!interim && !followed) headersDone_ = true;
+}
+
+size_t Transfer::Take(char* out, size_t count) {
+    const size_t n = std::min(count, Buffered());
+    std::memcpy(out, buffer_.data() + readPos_, n);
+    readPos_ += n;
+    if (readPos_ == buffer_.size()) {
+        buffer_.clear();
+        readPos_ = 0;
+    } else if (readPos_ > capacity_) {
+        buffer_.erase(0, readPos_);
+        readPos_ = 0;
+    }
+    return n;
+}
+
+void Transfer::Finish(CURLcode code) {
+    if (added_) curl_multi_remove_handle(pool_->Multi(), easy_);
+    added_ = false;
+    done_ = true;
+    result_ = code;
+}
+
+void Transfer::Abort(CURLcode code, DWORD error) {
+    Finish(code);
+    abortError_ = error;
+}
+
+void Transfer::Cancel() {
+    cancelled_.store(true);
+    pool_->Wakeup();
+}
+
+DWORD Transfer::Failure() const {
+    if (abortError_) return abortError_;
+    if (!done_) return ERROR_INTERNET_INCORRECT_HANDLE_STATE;
+    CurlOutcome o;
+    o.code = result_;
+    o.lastReplyCode = lastReplyCode_;
+    o.userAccepted = userAccepted_;
+    o.errorText = errorText_;
+    o.ftp = ftp_;
+    return WinInetErrorFor(o);
+}
+
+bool Transfer::Drive(const std::function<bool()>& until, DWORD* error) {
+    using Clock = std::chrono::steady_clock;
+    if (!added_ && !done_) {
+        lastActivity_ = Clock::now();
+        curl_multi_add_handle(pool_->Multi(), easy_);
+        added_ = true;
+    }
+    const auto start = Clock::now();
+    for (;;) {
+        if (cancelled_.load() || pool_->Cancelled()) {
+            if (!done_ || Succeeded()) Abort(CURLE_ABORTED_BY_CALLBACK, ERROR_INTERNET_OPERATION_CANCELLED);
+            *error = ERROR_INTERNET_OPERATION_CANCELLED;
+            return false;
+        }
+        if (done_ || until()) return true;
+        if (paused_ && Buffered() < capacity_) {
+            paused_ = false;
+            curl_easy_pause(easy_, CURLPAUSE_CONT);
+            continue;
+        }
+        int running = 0;
+        curl_multi_perform(pool_->Multi(), &running);
+        pool_->CollectFinished();
+        if (done_ || until()) return true;
+        // Silence counts only while somebody waits: a reader that pauses
+        // between calls does not make the server look dead.
+        if (Clock::now() - std::max(start, lastActivity_) > stall_) {
+            Abort(CURLE_OPERATION_TIMEDOUT, ERROR_INTERNET_TIMEOUT);
+            *error = ERROR_INTERNET_TIMEOUT;
+            return false;
+        }
+        curl_multi_poll(pool_->Multi(), nullptr, 0, 200, nullptr);
+    }
+}
+
+}  // namespace velt::net

@@ -1,0 +1,192 @@
+#!/usr/bin/python3
+"""Scriptable FTP server for the tests (pyftpdlib).
+
+Prints its port on stdout once it listens on 127.0.0.1. The optional JSON
+script changes its behaviour:
+
+  "delays":      {"RETR": 1.5, ...}   seconds to wait before a command is handled
+  "cut":         {"NAME": 1000}       stop sending NAME after that many bytes
+  "cut_mode":    "data" | "control"   drop only the data connection (426 reply)
+                                      or the whole session
+  "refuse":      ["NAME", ...]        RETR of these answers 550
+  "dos_listing": true                 IIS-style "12-31-97  01:00PM  1234 NAME"
+  "list_sizes":  {"NAME": 999}        size to show in the listing instead of the real one
+  "list_order":  ["B", "A"]           these names first, in this order, then the rest
+  "rate":        65536                bytes per second of every download
+  "lines":       ["raw line", ...]    extra listing lines sent before the entries
+  "auth_failed_delay": 0.2            seconds before a refused login is answered
+
+--log FILE records one JSON object per line: every command (the password
+masked), logins, and finished or broken downloads with their protection.
+"""
+import argparse
+import json
+import os
+import sys
+import time
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler, DTPHandler
+from pyftpdlib.servers import FTPServer
+
+SCRIPT = {}
+LOG_PATH = None
+
+
+def log_event(**fields):
+    if not LOG_PATH:
+        return
+    with open(LOG_PATH, "a", encoding="utf-8") as f:
+        f.write(json.dumps(fields) + "\n")
+
+
+class CutError(OSError):
+    pass
+
+
+class ScriptedFile:
+    """A file that breaks off after a given number of bytes."""
+
+    def __init__(self, f, limit, handler):
+        self._f = f
+        self._left = limit
+        self._handler = handler
+        self.name = f.name
+        self.closed = False
+
+    def read(self, n=-1):
+        if self._left <= 0:
+            if SCRIPT.get("cut_mode") == "control":
+                self._handler.close()
+            raise CutError(5, "cut by the test script")
+        if n < 0 or n > self._left:
+            n = self._left
+        data = self._f.read(n)
+        self._left -= len(data)
+        return data
+
+    def seek(self, *args):
+        return self._f.seek(*args)
+
+    def close(self):
+        self.closed = True
+        self._f.close()
+
+
+class ScriptedFS(AbstractedFS):
+    def open(self, filename, mode):
+        f = super().open(filename, mode)
+        limit = SCRIPT.get("cut", {}).get(os.path.basename(filename))
+        if limit is not None and "r" in mode:
+            return ScriptedFile(f, int(limit), self.cmd_channel)
+        return f
+
+    def format_list(self, basedir, listing, ignore_err=True):
+        for line in SCRIPT.get("lines", []):
+            yield (line + "\r\n").encode("utf-8", "surrogateescape")
+        order = SCRIPT.get("list_order", [])
+        names = [n for n in order if n in listing] + [n for n in listing if n not in order]
+        sizes = SCRIPT.get("list_sizes", {})
+        for name in names:
+            path = os.path.join(basedir, name)
+            try:
+                st = os.lstat(path)
+            except OSError:
+                continue
+            size = sizes.get(name, st.st_size)
+            isdir = os.path.isdir(path)
+            if SCRIPT.get("dos_listing"):
+                stamp = time.strftime("%m-%d-%y  %I:%M%p", time.localtime(st.st_mtime))
+                middle = "%-14s" % "<DIR>" if isdir else "%14d" % size
+                line = "%s %s %s" % (stamp, middle, name)
+            else:
+                perms = "drwxr-xr-x" if isdir else "-rw-r--r--"
+                stamp = time.strftime("%b %d %H:%M", time.localtime(st.st_mtime))
+                line = "%s   1 owner    group    %12d %s %s" % (perms, size, stamp, name)
+            yield (line + "\r\n").encode("utf-8", "surrogateescape")
+
+
+class ScriptedHandler(FTPHandler):
+    abstracted_fs = ScriptedFS
+
+    def pre_process_command(self, line, cmd, arg):
+        shown = "******" if cmd == "PASS" else arg
+        log_event(cmd=cmd, arg=shown, tls=bool(getattr(self, "_ssl_established", False)))
+        delay = SCRIPT.get("delays", {}).get(cmd)
+        if delay:
+            def later():
+                if not self._closed:
+                    FTPHandler.pre_process_command(self, line, cmd, arg)
+            self.ioloop.call_later(float(delay), later)
+            return
+        FTPHandler.pre_process_command(self, line, cmd, arg)
+
+    def ftp_RETR(self, file):
+        if os.path.basename(file) in SCRIPT.get("refuse", []):
+            self.respond("550 Permission denied by the test script.")
+            return
+        return FTPHandler.ftp_RETR(self, file)
+
+    def on_login(self, username):
+        log_event(event="login", user=username)
+
+    def on_file_sent(self, file):
+        log_event(event="file_sent", file=os.path.basename(file),
+                  prot=bool(getattr(self, "_prot", False)))
+
+    def on_incomplete_file_sent(self, file):
+        log_event(event="incomplete_file_sent", file=os.path.basename(file),
+                  prot=bool(getattr(self, "_prot", False)))
+
+
+def main():
+    global SCRIPT, LOG_PATH
+    p = argparse.ArgumentParser()
+    p.add_argument("--root", required=True)
+    p.add_argument("--port", type=int, default=0)
+    p.add_argument("--user", default="update")
+    p.add_argument("--password", default="moonpetal")
+    p.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
+    p.add_argument("--script")
+    p.add_argument("--log")
+    a = p.parse_args()
+    if a.script:
+        SCRIPT = json.loads(a.script)
+    LOG_PATH = a.log
+
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(a.user, a.password, a.root, perm="elradfmw")
+    base = ScriptedHandler
+    if a.tls:
+        from pyftpdlib.handlers import TLS_FTPHandler
+
+        class TlsHandler(ScriptedHandler, TLS_FTPHandler):
+            pass
+        TlsHandler.certfile = a.tls[0]
+        TlsHandler.keyfile = a.tls[1]
+        TlsHandler.tls_control_required = False
+        TlsHandler.tls_data_required = False
+        base = TlsHandler
+    base.authorizer = authorizer
+    base.banner = "VELTPat test server ready."
+    base.passive_ports = None
+    base.auth_failed_timeout = float(SCRIPT.get("auth_failed_delay", 0.2))
+    if SCRIPT.get("rate"):
+        dtp = type("RateDTP", (ThrottledDTPHandler, base.dtp_handler), {})
+        dtp.read_limit = int(SCRIPT["rate"])
+        dtp.write_limit = int(SCRIPT["rate"])
+        base.dtp_handler = dtp
+
+    server = FTPServer(("127.0.0.1", a.port), base)
+    print(server.socket.getsockname()[1], flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+    finally:
+        server.close_all()
+
+
+if __name__ == "__main__":
+    main()

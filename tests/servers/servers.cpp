@@ -1,0 +1,255 @@
+#include "tests/servers/servers.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace velt::test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kPython = "/usr/bin/python3";  // the one with pyftpdlib
+
+std::string ServersDir() {
+    const char* source = std::getenv("VELTPAT_SOURCE");
+    return source && *source ? std::string(source) + "/tests/servers" : std::string(VELTPAT_SERVERS_DIR);
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+bool CanConnect(int port) {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(s);
+    return ok;
+}
+
+int FreePort() {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+int RunQuietly(const std::vector<std::string>& argv) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        std::vector<char*> args;
+        for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+std::string MakeTempDir(const std::string& prefix) {
+    std::string pattern = (fs::temp_directory_path() / (prefix + "XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) return {};
+    return pattern;
+}
+
+void BypassProxyForLoopback() {
+    for (const char* name : {"no_proxy", "NO_PROXY"}) {
+        const char* old = std::getenv(name);
+        std::string value = "127.0.0.1,localhost,::1";
+        if (old && *old) value = std::string(old) + "," + value;
+        setenv(name, value.c_str(), 1);
+    }
+}
+
+bool ServerProcess::Start(const std::vector<std::string>& argv, const std::string& stderrPath, bool portOnStdout,
+                          int knownPort) {
+    Stop();
+    BypassProxyForLoopback();
+    int fds[2];
+    if (pipe(fds) != 0) {
+        error_ = "pipe failed";
+        return false;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+        setpgid(0, 0);
+        dup2(fds[1], 1);
+        int err = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (err >= 0) dup2(err, 2);
+        close(fds[0]);
+        std::vector<char*> args;
+        for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    if (portOnStdout) {
+        std::string line;
+        while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (poll(&p, 1, 200) <= 0) continue;
+            char buf[64];
+            ssize_t n = read(fds[0], buf, sizeof buf);
+            if (n <= 0) break;
+            line.append(buf, static_cast<size_t>(n));
+        }
+        port_ = std::atoi(line.c_str());
+    } else {
+        while (!CanConnect(knownPort) && std::chrono::steady_clock::now() < deadline) {
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (pid_ > 0 && CanConnect(knownPort)) port_ = knownPort;
+    }
+    close(fds[0]);
+    if (port_ <= 0) {
+        std::ifstream in(stderrPath);
+        std::stringstream text;
+        text << in.rdbuf();
+        error_ = "server did not start: " + text.str();
+        Stop();
+        return false;
+    }
+    return true;
+}
+
+void ServerProcess::Stop() {
+    if (pid_ <= 0) return;
+    kill(-pid_, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+            pid_ = -1;
+            port_ = 0;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(-pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    port_ = 0;
+}
+
+bool FtpServer::Start() {
+    if (workDir_.empty()) workDir_ = MakeTempDir("veltftp");
+    std::vector<std::string> argv{kPython, ServersDir() + "/ftp_server.py", "--root", options_.root, "--port", "0",
+                                  "--user", options_.user, "--password", options_.password,
+                                  "--log", workDir_ + "/commands.log"};
+    if (!options_.certFile.empty()) {
+        argv.insert(argv.end(), {"--tls", options_.certFile, options_.keyFile});
+    }
+    if (!options_.script.empty()) argv.insert(argv.end(), {"--script", options_.script});
+    return process_.Start(argv, workDir_ + "/stderr.log", true, 0);
+}
+
+std::vector<std::string> FtpServer::LogLines() const { return ReadLines(workDir_ + "/commands.log"); }
+
+bool FtpServer::LogContains(const std::string& text) const {
+    for (auto& line : LogLines())
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+std::string FtpServer::ServerErrors() const {
+    std::string out;
+    for (auto& line : ReadLines(workDir_ + "/stderr.log")) out += line + "\n";
+    return out;
+}
+
+bool HttpServer::Start() {
+    if (workDir_.empty()) workDir_ = MakeTempDir("velthttp");
+    std::vector<std::string> argv{kPython, ServersDir() + "/http_server.py", "--root", options_.root, "--port", "0",
+                                  "--log", workDir_ + "/requests.log"};
+    if (options_.delaySeconds > 0) argv.insert(argv.end(), {"--delay", std::to_string(options_.delaySeconds)});
+    if (!options_.script.empty()) argv.insert(argv.end(), {"--script", options_.script});
+    if (!options_.certFile.empty()) argv.insert(argv.end(), {"--tls", options_.certFile, options_.keyFile});
+    return process_.Start(argv, workDir_ + "/stderr.log", true, 0);
+}
+
+std::vector<std::string> HttpServer::LogLines() const { return ReadLines(workDir_ + "/requests.log"); }
+
+std::string VsftpdServer::Unavailable() {
+    if (access("/usr/sbin/vsftpd", X_OK) != 0) return "vsftpd is not installed";
+    if (geteuid() != 0) return "vsftpd needs root rights";
+    if (!getpwnam("ftp")) return "the user ftp is missing";
+    if (!fs::is_directory("/var/run/vsftpd/empty")) return "/var/run/vsftpd/empty is missing";
+    return {};
+}
+
+bool VsftpdServer::Start() {
+    if (workDir_.empty()) workDir_ = MakeTempDir("veltvsftpd");
+    // The anonymous user reads the files after vsftpd drops its rights.
+    for (auto& entry : fs::recursive_directory_iterator(root_))
+        chmod(entry.path().c_str(), entry.is_directory() ? 0755 : 0644);
+    chmod(root_.c_str(), 0755);
+    std::ifstream in(ServersDir() + "/vsftpd.conf.in");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string conf = text.str();
+    const int port = FreePort();
+    const int pasv = FreePort();
+    auto replace = [&conf](const std::string& key, const std::string& value) {
+        for (size_t pos; (pos = conf.find(key)) != std::string::npos;) conf.replace(pos, key.size(), value);
+    };
+    replace("@PORT@", std::to_string(port));
+    replace("@ROOT@", root_);
+    replace("@PASV_MIN@", std::to_string(pasv));
+    replace("@PASV_MAX@", std::to_string(pasv + 20));
+    replace("@LOG@", workDir_ + "/vsftpd.log");
+    replace("@SSL@", "NO");
+    replace("@SSL_LINES@", "");
+    const std::string confPath = workDir_ + "/vsftpd.conf";
+    std::ofstream(confPath) << conf;
+    return process_.Start({"/usr/sbin/vsftpd", confPath}, workDir_ + "/stderr.log", false, port);
+}
+
+bool MakeCertificate(const std::string& dir, bool forLoopback, Certificate* out) {
+    out->certFile = dir + (forLoopback ? "/loopback-cert.pem" : "/wrong-cert.pem");
+    out->keyFile = dir + (forLoopback ? "/loopback-key.pem" : "/wrong-key.pem");
+    const std::string name = forLoopback ? "127.0.0.1" : "wrong.example";
+    const std::string alt = forLoopback ? "subjectAltName=IP:127.0.0.1,DNS:localhost" : "subjectAltName=DNS:wrong.example";
+    return RunQuietly({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                       "-nodes", "-keyout", out->keyFile, "-out", out->certFile, "-days", "2", "-subj",
+                       "/CN=" + name, "-addext", alt}) == 0;
+}
+
+}  // namespace velt::test

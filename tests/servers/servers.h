@@ -1,0 +1,115 @@
+// Real servers for the tests, on free loopback ports: the scriptable FTP
+// server, the HTTP ad server, vsftpd, and self-signed certificates.
+// Each object owns its process and stops it when it is destroyed.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace velt::test {
+
+class ServerProcess {
+public:
+    ServerProcess() = default;
+    ~ServerProcess() { Stop(); }
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    // Starts argv[0] with its output going to stderrPath. With
+    // portOnStdout the server prints its port when it is ready; otherwise
+    // the port is knownPort, ready once it accepts a connection.
+    bool Start(const std::vector<std::string>& argv, const std::string& stderrPath, bool portOnStdout,
+               int knownPort);
+    void Stop();
+    int Port() const { return port_; }
+    const std::string& Error() const { return error_; }
+
+private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+    std::string error_;
+};
+
+struct FtpServerOptions {
+    std::string root;  // host directory served as "/"
+    std::string user = "update";
+    std::string password = "moonpetal";
+    std::string certFile;  // with keyFile: the server offers AUTH TLS
+    std::string keyFile;
+    std::string script;  // JSON, see ftp_server.py
+};
+
+class FtpServer {
+public:
+    explicit FtpServer(FtpServerOptions options) : options_(std::move(options)) {}
+    bool Start();
+    void Stop() { process_.Stop(); }
+    int Port() const { return process_.Port(); }
+    const std::string& Error() const { return process_.Error(); }
+    // One JSON object per line: commands (password masked) and events.
+    std::vector<std::string> LogLines() const;
+    bool LogContains(const std::string& text) const;
+    std::string ServerErrors() const;
+
+private:
+    FtpServerOptions options_;
+    std::string workDir_;
+    ServerProcess process_;
+};
+
+struct HttpServerOptions {
+    std::string root;
+    std::string script;  // JSON, see http_server.py
+    double delaySeconds = 0;
+    std::string certFile;  // with keyFile: HTTPS
+    std::string keyFile;
+};
+
+class HttpServer {
+public:
+    explicit HttpServer(HttpServerOptions options) : options_(std::move(options)) {}
+    bool Start();
+    void Stop() { process_.Stop(); }
+    int Port() const { return process_.Port(); }
+    const std::string& Error() const { return process_.Error(); }
+    std::vector<std::string> LogLines() const;  // one JSON object per request
+
+private:
+    HttpServerOptions options_;
+    std::string workDir_;
+    ServerProcess process_;
+};
+
+// vsftpd with anonymous read access to root; it needs root rights.
+class VsftpdServer {
+public:
+    explicit VsftpdServer(std::string root) : root_(std::move(root)) {}
+    // Why vsftpd cannot run here, or empty when it can.
+    static std::string Unavailable();
+    bool Start();
+    void Stop() { process_.Stop(); }
+    int Port() const { return process_.Port(); }
+    const std::string& Error() const { return process_.Error(); }
+
+private:
+    std::string root_;
+    std::string workDir_;
+    ServerProcess process_;
+};
+
+struct Certificate {
+    std::string certFile;
+    std::string keyFile;
+};
+// A self-signed certificate made by openssl in dir. With forLoopback it
+// names 127.0.0.1 and localhost, otherwise only "wrong.example".
+bool MakeCertificate(const std::string& dir, bool forLoopback, Certificate* out);
+
+// A new empty directory under the system's temporary directory.
+std::string MakeTempDir(const std::string& prefix);
+// Loopback addresses never go to a proxy of the environment.
+void BypassProxyForLoopback();
+
+}  // namespace velt::test
