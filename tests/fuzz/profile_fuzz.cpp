@@ -3,6 +3,7 @@
 // rules of the read calls, the edits, and now and then the real calls on a
 // file on disk.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -15,7 +16,6 @@
 #include "platform/profile/profile_document.h"
 #include "platform/profile/profile_editor.h"
 #include "platform/profile/profile_reads.h"
-#include "tests/support/temp_root.h"
 
 using namespace velt::profile;
 
@@ -87,8 +87,13 @@ std::string g_host;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    velt::test::MakeFreshRoot();
-    g_host = velt::test::HostC("fuzz.ini");
+    // A root of its own, so that the real calls touch nothing else.
+    static char root[] = "/tmp/veltpat-profile-fuzz-XXXXXX";
+    if (!mkdtemp(root)) std::abort();
+    setenv("VELTPAT_ROOT", root, 1);
+    velt::ResetPersonality();
+    velt::EnsureRoot();
+    g_host = std::string(root) + "/drive_c/fuzz.ini";
     return 0;
 }
 
@@ -118,7 +123,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (size % 8 == 1) {
         // The real calls, through the file and the cache (now and then: disk is slow).
-        velt::test::WriteHostFile(g_host, std::string(text));
+        if (FILE* f = std::fopen(g_host.c_str(), "wb")) {
+            std::fwrite(text.data(), 1, text.size(), f);
+            std::fclose(f);
+        }
         char buf[64];
         GetPrivateProfileStringA(section.c_str(), key.c_str(), "d", buf, sizeof buf, "C:\\fuzz.ini");
         GetPrivateProfileStringA(section.c_str(), nullptr, "d", buf, sizeof buf, "C:\\fuzz.ini");
