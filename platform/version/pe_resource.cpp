@@ -41,7 +41,7 @@ private:
     // Looks an id up in the directory at the given offset of the resource
     // directory; the entry's OffsetToData on success.
     bool FindEntry(std::uint32_t dirOffset, std::uint16_t id, std::uint32_t& target) const;
-    bool FindLanguage(std::uint32_t dirOffset, std::uint32_t& target, bool& anyEntry) const;
+    DWORD FindLanguage(std::uint32_t dirOffset, std::uint32_t& target) const;
     bool ReadEntries(std::uint32_t dirOffset, std::vector<std::uint8_t>& entries, unsigned& named) const;
 
     const ByteSource& source_;
@@ -148,23 +148,21 @@ bool Image::FindEntry(std::uint32_t dirOffset, std::uint16_t id, std::uint32_t& 
 
 // The language the loader would pick for a German system: neutral, German,
 // US English, otherwise the first one listed.
-bool Image::FindLanguage(std::uint32_t dirOffset, std::uint32_t& target, bool& anyEntry) const {
+DWORD Image::FindLanguage(std::uint32_t dirOffset, std::uint32_t& target) const {
     std::vector<std::uint8_t> entries;
     unsigned named = 0;
-    anyEntry = false;
-    if (!ReadEntries(dirOffset, entries, named)) return false;
-    anyEntry = !entries.empty();
-    if (!anyEntry) return false;
+    if (!ReadEntries(dirOffset, entries, named)) return ERROR_RESOURCE_DATA_NOT_FOUND;
+    if (entries.empty()) return ERROR_RESOURCE_LANG_NOT_FOUND;
     for (std::uint16_t lang : {0x0000, 0x0407, 0x0409}) {
         for (std::size_t at = 0; at + 8 <= entries.size(); at += 8) {
             if (Le32(&entries[at]) == lang) {
                 target = Le32(&entries[at + 4]);
-                return true;
+                return ERROR_SUCCESS;
             }
         }
     }
     target = Le32(&entries[4]);
-    return true;
+    return ERROR_SUCCESS;
 }
 
 DWORD Image::FindVersion(std::vector<std::uint8_t>& data) {
@@ -176,9 +174,7 @@ DWORD Image::FindVersion(std::vector<std::uint8_t>& data) {
     if (!FindEntry(0, kRtVersion, typeDir) || (typeDir & kSubdirectory) == 0) return ERROR_RESOURCE_TYPE_NOT_FOUND;
     if (!FindEntry(typeDir & ~kSubdirectory, kVersionId, nameDir) || (nameDir & kSubdirectory) == 0)
         return ERROR_RESOURCE_NAME_NOT_FOUND;
-    bool anyLanguage = false;
-    if (!FindLanguage(nameDir & ~kSubdirectory, dataEntry, anyLanguage))
-        return anyLanguage ? ERROR_RESOURCE_DATA_NOT_FOUND : ERROR_RESOURCE_LANG_NOT_FOUND;
+    if (DWORD e = FindLanguage(nameDir & ~kSubdirectory, dataEntry); e != ERROR_SUCCESS) return e;
     if (dataEntry & kSubdirectory) return ERROR_RESOURCE_DATA_NOT_FOUND;
 
     std::array<std::uint8_t, 16> entry{};

@@ -31,6 +31,7 @@ TEST(VersionApi, FixedPartOfPe32AndPe32Plus) {
         {"full64.dll", "1.2.3.4", "5.6.7.8"},
         {"full32.dll", "1.2.3.4", "5.6.7.8"},
         {"newer32.dll", "2.10.65535.0", "2.10.65535.0"},
+        {"languages32.dll", "1.0.0.7", "0.0.0.0"},  // German before US English
     };
     for (auto& c : cases) {
         InstallFixture(c.fixture, std::string("DLL/") + c.fixture);
