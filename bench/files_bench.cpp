@@ -2,10 +2,12 @@
 // product search and patch installation do.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/paths.h"
@@ -41,6 +43,9 @@ struct Tree {
                 }
             }
         }
+        // An installed tree has not changed in the last moments; the lookup
+        // remembers listings only of directories that have settled.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     }
     ~Tree() { fs::remove_all(root); }
 };

@@ -23,7 +23,11 @@ std::string UpperKey(std::string_view winName) {
 }
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-bool Before(const timespec& a, const timespec& b) { return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec); }
+// Is a at least the settling time before b?
+constexpr long kSettleSeconds = 2;
+bool SettledBefore(const timespec& a, const timespec& b) {
+    return a.tv_sec + kSettleSeconds < b.tv_sec || (a.tv_sec + kSettleSeconds == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
 
 // What identifies one state of a directory's entries.
 struct DirStamp {
@@ -43,8 +47,9 @@ struct DirStamp {
 
 // Listings of directories by upper-case Windows name. A listing is used only
 // while the directory's stamp is unchanged, and is kept only when the
-// directory had not changed in the clock tick of the reading: a change in
-// that tick could carry the same modification time.
+// directory had not changed for a while before the reading: a later change
+// within the file system's time granularity (a second on some, two on FAT)
+// could carry the same times.
 class DirNameCache {
 public:
     static DirNameCache& Instance() {
@@ -68,7 +73,7 @@ public:
         listing.stamp = stamp;
         if (!Read(dir, listing)) return false;
         bool found = Pick(listing, key, winName, hostName);
-        if (Before(stamp.mtime, readTime) && Before(stamp.ctime, readTime)) {
+        if (SettledBefore(stamp.mtime, readTime) && SettledBefore(stamp.ctime, readTime)) {
             std::lock_guard lock(mutex_);
             if (entries_.size() >= kMaxDirectories) entries_.clear();
             entries_[dir] = std::move(listing);

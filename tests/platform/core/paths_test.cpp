@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "platform/core/paths.h"
 #include "platform/core/root.h"
@@ -136,6 +138,26 @@ TEST(Paths, LookupSeesChangesMadeRightAway) {
         ASSERT_TRUE(LookupWinPath("C:\\changing\\RENAMED.TXT", found));
         EXPECT_FALSE(found.exists) << round;
     }
+}
+
+// A directory that has not changed for a while has its listing remembered;
+// a change to it afterwards must still be seen at once.
+TEST(Paths, RememberedListingIsDroppedWhenTheDirectoryChanges) {
+    std::string dir = HostC("Settled");
+    velt::test::WriteHostFile(dir + "/Old.txt", "x");
+    std::this_thread::sleep_for(std::chrono::milliseconds(3100));  // file system time, not scaled
+    WinPathLookup found;
+    ASSERT_TRUE(LookupWinPath("C:\\SETTLED\\old.TXT", found));
+    EXPECT_TRUE(found.exists);
+    ASSERT_TRUE(LookupWinPath("C:\\SETTLED\\new.TXT", found));
+    EXPECT_FALSE(found.exists);
+    velt::test::WriteHostFile(dir + "/New.txt", "x");
+    ASSERT_TRUE(LookupWinPath("C:\\SETTLED\\new.TXT", found));
+    EXPECT_TRUE(found.exists);
+    EXPECT_EQ(found.host, dir + "/New.txt");
+    std::filesystem::remove(dir + "/Old.txt");
+    ASSERT_TRUE(LookupWinPath("C:\\SETTLED\\old.TXT", found));
+    EXPECT_FALSE(found.exists);
 }
 
 TEST(Paths, ExactNameWinsAmongNamesDifferingInCase) {
