@@ -17,7 +17,7 @@ namespace {
 constexpr DWORD kStartupWait = 2000;
 constexpr UINT kHelpContents = 3;
 
-void ShowCursor(LPCSTR cursor) { SetCursor(LoadCursorA(nullptr, cursor)); }
+void UseCursor(LPCSTR cursor) { SetCursor(LoadCursorA(nullptr, cursor)); }
 
 }  // namespace
 
@@ -26,7 +26,7 @@ CVELTPatApp::CVELTPatApp() { LogStartup(); }
 CVELTPatApp* PatApp() { return dynamic_cast<CVELTPatApp*>(AfxGetApp()); }
 
 BOOL CVELTPatApp::InitInstance() {
-    ShowCursor(IDC_APPSTARTING);
+    UseCursor(IDC_APPSTARTING);
     Enable3dControls();
 
     if (!CheckInterpreters()) return FALSE;
@@ -73,7 +73,7 @@ void CVELTPatApp::RunCommandLine(const std::string& commandLine) {
 }
 
 void CVELTPatApp::RunAllProducts() {
-    ShowCursor(IDC_ARROW);
+    UseCursor(IDC_ARROW);
     RunWizard();
 }
 
@@ -94,7 +94,7 @@ void CVELTPatApp::RunSingleProduct() {
         return;
     }
     SingleProductMode = true;
-    ShowCursor(IDC_ARROW);
+    UseCursor(IDC_ARROW);
     RunWizard();
 }
 

@@ -62,7 +62,7 @@ const Case kCases[] = {
     {"/i:C:\\Spiele\\Ärger\\", RunMode::SingleProduct, "", "", "C:\\Spiele\\Ärger\\", ""},
 };
 
-TEST(CommandLine, TableOfLines) {
+TEST(CommandLineGrammar, TableOfLines) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string("line [") + c.line + "]");
         ParsedCommandLine p = ParseCommandLine(c.line);
@@ -74,7 +74,7 @@ TEST(CommandLine, TableOfLines) {
     }
 }
 
-TEST(CommandLine, RestartCommandKeepsItsSlashes) {
+TEST(CommandLineGrammar, RestartCommandKeepsItsSlashes) {
     ParsedCommandLine p = ParseCommandLine("-T/C/C:\\G\\/C:\\G\\GAME.EXE /a /b:c/d");
     EXPECT_EQ(p.Mode, RunMode::GameStarted);
     EXPECT_EQ(p.RestartCommand, "C:\\G\\GAME.EXE /a /b:c/d");
