@@ -62,9 +62,7 @@ HANDLE FindFirstFileA(LPCSTR fileName, LPWIN32_FIND_DATAA findData) {
     auto search = std::make_shared<FindSearch>(FindSearch::Read(found.host, pattern, found.isRoot));
     if (search->Empty()) return Fail(ERROR_FILE_NOT_FOUND);
     search->Next(*findData);
-    HANDLE h = velt::NewHandle(std::move(search));
-    SetLastError(ERROR_SUCCESS);
-    return h;
+    return velt::NewHandle(std::move(search));
 }
 
 BOOL FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA findData) {
