@@ -159,10 +159,18 @@ def main():
     authorizer.add_user(a.user, a.password, a.root, perm="elradfmw")
     base = ScriptedHandler
     if a.tls:
-        from pyftpdlib.handlers import TLS_FTPHandler
+        from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
+
+        class TlsDtp(TLS_DTPHandler):
+            # pyftpdlib 1.5.7 closes a protected data channel that becomes
+            # readable during its handshake, before the transfer command.
+            def readable(self):
+                if self._ssl_requested and not self._ssl_established:
+                    return True
+                return super().readable()
 
         class TlsHandler(ScriptedHandler, TLS_FTPHandler):
-            pass
+            dtp_handler = TlsDtp
         TlsHandler.certfile = a.tls[0]
         TlsHandler.keyfile = a.tls[1]
         TlsHandler.tls_control_required = False

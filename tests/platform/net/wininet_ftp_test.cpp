@@ -307,11 +307,12 @@ TEST_F(FtpTest, CutTransferFailsAfterTheBytesThatCame) {
     for (const char* mode : {"data", "control"}) {
         SCOPED_TRACE(mode);
         const std::string name = std::string(mode) == "data" ? "CUTDATA.BIN" : "CUTALL.BIN";
-        Serve(std::string(R"({"cut": {")") + name + R"(": 30000}, "cut_mode": ")" + mode + "\"}");
+        // Slow enough that the cut comes after the server has started the transfer.
+        Serve(std::string(R"({"rate": 200000, "cut": {")") + name + R"(": 30000}, "cut_mode": ")" + mode + "\"}");
         HINTERNET c = Connect(INTERNET_FLAG_PASSIVE);
         ASSERT_NE(c, nullptr);
         HINTERNET f = FtpOpenFileA(c, name.c_str(), GENERIC_READ, FTP_TRANSFER_TYPE_BINARY, 0);
-        ASSERT_NE(f, nullptr);
+        ASSERT_NE(f, nullptr) << GetLastError();
         std::string got;
         DWORD error = 0;
         SetLastError(kSentinel);
