@@ -35,11 +35,10 @@ XConnection::Lock XConnection::Acquire() {
 void XConnection::Refresh() {
     const char* env = std::getenv("DISPLAY");
     std::string display = env ? env : "";
+    // Reading what is waiting also notices a server that has gone away.
+    DrainEvents();
     if (conn_ && (display != display_ || xcb_connection_has_error(conn_))) Close();
-    if (conn_ || display.empty()) {
-        DrainEvents();
-        return;
-    }
+    if (conn_ || display.empty()) return;
     // A server that is not there costs one failed connect per call; a
     // server that comes up later is then found without a restart.
     int screenNumber = 0;

@@ -1,0 +1,3 @@
+#include "platform/ui/wnd.h"
+
+CWnd::~CWnd() = default;
