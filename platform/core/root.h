@@ -20,7 +20,7 @@ bool IsWin95Identity();
 // The personality's folders as Windows paths; only TEMP ends with a backslash.
 std::string WindowsDirWin();  // C:\WINDOWS
 std::string SystemDirWin();   // C:\WINDOWS\SYSTEM32, or SYSTEM as Windows 95
-std::string TempDirWin();     // C:\WINDOWS\TEMP\
+std::string TempDirWin();     // C:\WINDOWS\TEMP\ with its backslash
 
 // Host path of the running executable (/proc/self/exe).
 std::string OwnExecutableHostPath();
