@@ -62,13 +62,6 @@ std::vector<xcb_window_t> Children(Lock& x, xcb_window_t w) {
     return std::vector<xcb_window_t>(c, c + xcb_query_tree_children_length(reply.get()));
 }
 
-bool IsListedClient(Lock& x, xcb_window_t w, const Attributes& a) {
-    if (a.overrideRedirect || !ClassName(x, w)) return false;
-    if (a.mapState == XCB_MAP_STATE_VIEWABLE) return true;
-    // Minimised without a window manager: we marked it iconic ourselves.
-    return WmState(x, w) == kIconicState;
-}
-
 // The client inside a frame of a window manager that keeps no EWMH list.
 std::optional<xcb_window_t> ClientInFrame(Lock& x, xcb_window_t frame, int depth) {
     if (depth == 0) return std::nullopt;
@@ -172,14 +165,36 @@ std::vector<xcb_window_t> ClientsTopDown(Lock& x) {
         }
     }
     // No list of the window manager: the root's children, bottom to top.
+    // The questions for every child go out together, then the answers are
+    // read, so a walk costs two round trips rather than two per window.
     auto kids = Children(x, x.root());
-    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
-        auto a = GetAttributes(x, *it);
-        if (!a || a->overrideRedirect) continue;
-        if (IsListedClient(x, *it, *a)) {
-            out.push_back(*it);
-        } else if (a->mapState == XCB_MAP_STATE_VIEWABLE && !ClassName(x, *it)) {
-            if (auto client = ClientInFrame(x, *it, 3)) out.push_back(*client);
+    std::vector<xcb_get_window_attributes_cookie_t> attributeCookies;
+    std::vector<xcb_get_property_cookie_t> classCookies;
+    for (xcb_window_t k : kids) {
+        attributeCookies.push_back(xcb_get_window_attributes(x.conn(), k));
+        classCookies.push_back(xcb_get_property(x.conn(), 0, k, XCB_ATOM_WM_CLASS, XCB_GET_PROPERTY_TYPE_ANY, 0, 0));
+    }
+    struct Child {
+        std::optional<Attributes> attributes;
+        bool hasClass = false;
+    };
+    std::vector<Child> children(kids.size());
+    for (size_t i = 0; i < kids.size(); ++i) {
+        Reply<xcb_get_window_attributes_reply_t> a(
+            xcb_get_window_attributes_reply(x.conn(), attributeCookies[i], nullptr));
+        Reply<xcb_get_property_reply_t> c(xcb_get_property_reply(x.conn(), classCookies[i], nullptr));
+        if (a) children[i].attributes = Attributes{a->map_state, a->override_redirect != 0};
+        children[i].hasClass = c && c->type != XCB_NONE;
+    }
+    for (size_t i = kids.size(); i-- > 0;) {
+        const Child& c = children[i];
+        if (!c.attributes || c.attributes->overrideRedirect) continue;
+        bool viewable = c.attributes->mapState == XCB_MAP_STATE_VIEWABLE;
+        if (c.hasClass) {
+            // Minimised without a window manager: we marked it iconic ourselves.
+            if (viewable || WmState(x, kids[i]) == kIconicState) out.push_back(kids[i]);
+        } else if (viewable) {
+            if (auto client = ClientInFrame(x, kids[i], 3)) out.push_back(*client);
         }
     }
     return out;

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/xvfb.h"
@@ -253,6 +255,23 @@ INSTANTIATE_TEST_SUITE_P(, TopWindowsTest, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) {
                              return info.param ? "Openbox" : "NoWindowManager";
                          });
+
+class TopWindowsThreads : public velt::test::XvfbTest {};
+
+TEST_F(TopWindowsThreads, ThreadsShareTheOneConnection) {
+    Xterm a;
+    std::string error;
+    ASSERT_TRUE(a.Start("GxiWin", "Spiel A", &error)) << error;
+    std::atomic<int> found{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 50; ++i)
+                if (FindWindowA("GxiWin", "Spiel A") == H(a.Window()) && ClassOf(H(a.Window())) == "GxiWin") ++found;
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(found, 8 * 50);
+}
 
 TEST(TopWindowsNoDisplay, NoDisplayMeansNoWindows) {
     unsetenv("DISPLAY");
