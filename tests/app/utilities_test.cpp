@@ -73,7 +73,7 @@ TEST(ReplaceChar, TableOfTexts) {
         {"...", '.', '\0', ""},
         {"a/b/c", '/', '\\', "a\\b\\c"},
         {"abc", 'x', 'y', "abc"},
-        {"Prüfung", 'ü', 'u', "Prufung"},
+        {"Pr\xFC" "fung", '\xFC', 'u', "Prufung"},  // ü in Windows-1252
         // A replacement equal to the character would never end: nothing happens.
         {"a.b", '.', '.', "a.b"},
         {"a.b", '\0', 'x', "a.b"},
