@@ -40,4 +40,17 @@ namespace velt {
 // True when some process (this one included) has the host file open or
 // mapped, read from /proc; processes that cannot be read are skipped.
 bool IsHostFileInUse(const std::string& hostPath);
+
+// While one is alive on a thread, that thread's in-use checks (DeleteFileA,
+// replacing moves and copies, IsHostFileInUse) read this process afresh but
+// take the other processes from one pass over /proc that is renewed when
+// older than 100 ms. For callers that check many files in a row; a file
+// another process opens within that time counts as in use a little late.
+class InUseScanScope {
+public:
+    InUseScanScope();
+    ~InUseScanScope();
+    InUseScanScope(const InUseScanScope&) = delete;
+    InUseScanScope& operator=(const InUseScanScope&) = delete;
+};
 }  // namespace velt

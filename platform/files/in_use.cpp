@@ -10,7 +10,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
+#include <set>
+#include <utility>
 #include <string>
 #include <string_view>
 
@@ -112,9 +115,133 @@ bool MapsHold(int procFd, const char* pid, const Target& t) {
     return held;
 }
 
+// Everything that other processes hold, gathered in one pass: for callers
+// that check many files in a row (a patch of a thousand files would
+// otherwise read /proc a thousand times).
+struct HeldSet {
+    std::set<std::pair<dev_t, ino_t>> ids;
+    std::set<std::pair<std::string, ino_t>> mappedPaths;  // stacked file systems
+    std::chrono::steady_clock::time_point taken;
+};
+
+void CollectFds(int procFd, const char* pid, HeldSet& held) {
+    std::string dirPath = std::string(pid) + "/fd";
+    int dfd = ::openat(procFd, dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return;
+    DIR* d = ::fdopendir(dfd);
+    if (!d) {
+        ::close(dfd);
+        return;
+    }
+    char link[PATH_MAX];
+    while (dirent* e = ::readdir(d)) {
+        if (e->d_name[0] == '.') continue;
+        ssize_t n = ::readlinkat(dfd, e->d_name, link, sizeof link - 1);
+        if (n <= 0 || link[0] != '/') continue;
+        struct stat st;
+        if (::fstatat(dfd, e->d_name, &st, 0) == 0) held.ids.emplace(st.st_dev, st.st_ino);
+    }
+    ::closedir(d);
+}
+
+void CollectMapLine(std::string_view line, HeldSet& held) {
+    std::size_t pos = 0;
+    for (int field = 0; field < 3; ++field) {
+        pos = line.find(' ', pos);
+        if (pos == std::string_view::npos) return;
+        ++pos;
+    }
+    std::size_t devEnd = line.find(' ', pos);
+    if (devEnd == std::string_view::npos) return;
+    std::string_view devText = line.substr(pos, devEnd - pos);
+    std::size_t inoStart = devEnd + 1;
+    std::size_t inoEnd = line.find(' ', inoStart);
+    std::string_view inoText = line.substr(inoStart, inoEnd == std::string_view::npos ? std::string_view::npos : inoEnd - inoStart);
+    if (inoText == "0") return;
+    std::size_t colon = devText.find(':');
+    if (colon == std::string_view::npos) return;
+    unsigned long maj = std::strtoul(std::string(devText.substr(0, colon)).c_str(), nullptr, 16);
+    unsigned long min = std::strtoul(std::string(devText.substr(colon + 1)).c_str(), nullptr, 16);
+    ino_t ino = static_cast<ino_t>(std::strtoull(std::string(inoText).c_str(), nullptr, 10));
+    held.ids.emplace(makedev(maj, min), ino);
+    if (inoEnd == std::string_view::npos) return;
+    std::size_t pathStart = line.find('/', inoEnd);
+    if (pathStart != std::string_view::npos) held.mappedPaths.emplace(std::string(line.substr(pathStart)), ino);
+}
+
+void CollectMaps(int procFd, const char* pid, HeldSet& held) {
+    std::string path = std::string(pid) + "/maps";
+    int fd = ::openat(procFd, path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    std::string pending;
+    char buf[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        pending.append(buf, static_cast<std::size_t>(n));
+        std::size_t start = 0;
+        for (std::size_t nl; (nl = pending.find('\n', start)) != std::string::npos; start = nl + 1)
+            CollectMapLine(std::string_view(pending).substr(start, nl - start), held);
+        pending.erase(0, start);
+    }
+    if (!pending.empty()) CollectMapLine(pending, held);
+    ::close(fd);
+}
+
+// What every process but this one holds.
+void CollectOthers(HeldSet& held) {
+    held.ids.clear();
+    held.mappedPaths.clear();
+    held.taken = std::chrono::steady_clock::now();
+    int procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (procFd < 0) return;
+    DIR* proc = ::fdopendir(::dup(procFd));
+    if (!proc) {
+        ::close(procFd);
+        return;
+    }
+    std::string self = std::to_string(::getpid());
+    while (dirent* e = ::readdir(proc)) {
+        if (!IsPid(e->d_name) || self == e->d_name) continue;
+        CollectFds(procFd, e->d_name, held);
+        CollectMaps(procFd, e->d_name, held);
+    }
+    ::closedir(proc);
+    ::close(procFd);
+}
+
+// A pass stays good for this long; then the next check takes a new one.
+constexpr auto kSnapshotLifetime = std::chrono::milliseconds(100);
+
+struct ScopeState {
+    int depth = 0;
+    HeldSet held;
+};
+thread_local ScopeState tScope;
+
+bool ProcessHolds(const char* pid, const Target& t) {
+    int procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (procFd < 0) return false;
+    bool held = FdsHold(procFd, pid, t) || MapsHold(procFd, pid, t);
+    ::close(procFd);
+    return held;
+}
+
 }  // namespace
 
 namespace velt {
+
+InUseScanScope::InUseScanScope() {
+    if (tScope.depth++ == 0) tScope.held.taken = {};
+}
+
+InUseScanScope::~InUseScanScope() {
+    if (--tScope.depth == 0) {
+        tScope.held.ids.clear();
+        tScope.held.mappedPaths.clear();
+    }
+}
 
 bool IsHostFileInUse(const std::string& hostPath) {
     struct stat st;
@@ -122,6 +249,13 @@ bool IsHostFileInUse(const std::string& hostPath) {
     Target t{st.st_dev, st.st_ino, {}};
     char real[PATH_MAX];
     t.path = ::realpath(hostPath.c_str(), real) ? real : hostPath;
+    if (tScope.depth > 0) {
+        // This process is always looked at afresh; the others through the pass.
+        if (ProcessHolds("self", t)) return true;
+        HeldSet& held = tScope.held;
+        if (std::chrono::steady_clock::now() - held.taken > kSnapshotLifetime) CollectOthers(held);
+        return held.ids.count({t.dev, t.ino}) != 0 || held.mappedPaths.count({t.path, t.ino}) != 0;
+    }
     int procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (procFd < 0) return false;
     DIR* proc = ::fdopendir(::dup(procFd));

@@ -114,3 +114,31 @@ TEST(InUse, OwnDescriptorsAndMappingsCount) {
     EXPECT_FALSE(velt::IsHostFileInUse(host));
     EXPECT_FALSE(velt::IsHostFileInUse(HostC("missing.dat")));
 }
+
+TEST(InUse, ScanScopeTakesOthersFromOnePassAndItselfAfresh) {
+    WriteHostFile(HostC("Game/held.dat"), "data");
+    WriteHostFile(HostC("own.dat"), "own");
+    std::string host = HostC("Game/held.dat");
+    Child child("/bin/sleep", host.c_str());
+    ASSERT_TRUE(child.Started());
+    ASSERT_TRUE(EventuallyInUse(host));
+    velt::InUseScanScope scope;
+    EXPECT_TRUE(velt::IsHostFileInUse(host));
+    ArmLastError();
+    EXPECT_FALSE(DeleteFileA("C:\\Game\\held.dat"));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    HANDLE h = CreateFileA("C:\\own.dat", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(velt::IsHostFileInUse(HostC("own.dat")));
+    CloseHandle(h);
+    EXPECT_FALSE(velt::IsHostFileInUse(HostC("own.dat")));
+    child.Kill();
+    // The pass is renewed once it has aged.
+    bool freed = false;
+    for (int i = 0; i < 500 && !freed; ++i) {
+        freed = !velt::IsHostFileInUse(host);
+        if (!freed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(freed);
+    EXPECT_TRUE(DeleteFileA("C:\\Game\\held.dat"));
+}

@@ -1,0 +1,192 @@
+#include "patch/file_installer.h"
+
+#include <array>
+#include <cstdio>
+#include <vector>
+
+#include "app/diagnostic_log.h"
+#include "app/process_flags.h"
+#include "app/utilities.h"
+#include "platform/files/files.h"
+#include "platform/profile/profile.h"
+#include "platform/system/next_start.h"
+#include "platform/system/system.h"
+#include "platform/version/version.h"
+
+namespace {
+
+bool StartsWith(const std::string& text, const char* token) { return text.rfind(token, 0) == 0; }
+
+std::string DirectoryOf(UINT (*get)(LPSTR, UINT)) {
+    char buffer[260] = {};
+    UINT n = get(buffer, sizeof buffer);
+    return n < sizeof buffer ? std::string(buffer, n) : std::string();
+}
+
+// The text from its first "\" on, the "\" included; empty without one.
+std::string FromFirstBackslash(const std::string& text) {
+    std::size_t slash = text.find('\\');
+    return slash == std::string::npos ? std::string() : text.substr(slash);
+}
+
+struct FileVersion {
+    std::array<WORD, 4> parts{};
+    std::string Text() const {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%d.%d.%d.%d", parts[0], parts[1], parts[2], parts[3]);
+        return buffer;
+    }
+};
+
+// The fixed file version of a version resource. A bare name is taken in the
+// current directory: the module search would find another file of that name.
+bool ReadFileVersion(const std::string& path, FileVersion& version) {
+    std::string name = path.find_first_of("\\/:") == std::string::npos ? ".\\" + path : path;
+    DWORD handle = 0;
+    DWORD size = GetFileVersionInfoSizeA(name.c_str(), &handle);
+    if (size == 0) return false;
+    std::vector<BYTE> block(size);
+    if (!GetFileVersionInfoA(name.c_str(), handle, size, block.data())) return false;
+    void* value = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueA(block.data(), "\\", &value, &length) || !value || length < sizeof(VS_FIXEDFILEINFO))
+        return false;
+    const auto* info = static_cast<const VS_FIXEDFILEINFO*>(value);
+    auto high = [](DWORD d) { return static_cast<WORD>(d >> 16); };
+    auto low = [](DWORD d) { return static_cast<WORD>(d & 0xFFFF); };
+    version.parts = {high(info->dwFileVersionMS), low(info->dwFileVersionMS), high(info->dwFileVersionLS),
+                     low(info->dwFileVersionLS)};
+    return true;
+}
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The new file is written completely under another name beside the target
+// and then renamed over it, so that an interruption at any moment leaves
+// the old file or the new one, never a part. A failure to write the copy
+// leaves the target as it was.
+enum class Replace { Done, CopyFailed, TargetBusy };
+
+Replace ReplaceTarget(const std::string& target, const std::string& source, DWORD& error) {
+    std::string staging = StagingName(target);
+    DeleteFileA(staging.c_str());  // what an interrupted run left
+    if (!CopyFileA(source.c_str(), staging.c_str(), TRUE)) {
+        error = GetLastError();
+        return Replace::CopyFailed;
+    }
+    if (MoveFileExA(staging.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return Replace::Done;
+    DeleteFileA(staging.c_str());
+    return Replace::TargetBusy;
+}
+
+void QueueReplacement(const std::string& target, const std::string& source) {
+    LogPrintf("Copy to: >>File is in use. File replace will occur when rebooted<<\n");
+    RebootRequired = true;
+    std::string temporary = QueuedReplacementName(target);
+    if (temporary.empty() || !MoveFileA(source.c_str(), temporary.c_str())) {
+        // Queuing without the new file in place would delete the installed
+        // one at the next start and put nothing there.
+        LogPrintf("Could not move %s beside %s, nothing queued\n", source.c_str(), target.c_str());
+        return;
+    }
+    LogPrintf("Update file location %s\n", temporary.c_str());
+    if (IsWindowsNT()) {
+        // The old file goes first, then the new one takes its name.
+        MoveFileExA(target.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT);
+    } else {
+        WritePrivateProfileStringA("rename", target.c_str(), temporary.c_str(), "Wininit.ini");
+    }
+}
+
+}  // namespace
+
+std::string ResolveDestination(const std::string& destination, std::string& destDir) {
+    bool hasBackslash = destination.find('\\') != std::string::npos;
+    std::string path;
+    if (StartsWith(destination, "*DESTDIR")) {
+        std::size_t slash = destination.find('\\');
+        path = destDir + (slash == std::string::npos ? std::string() : destination.substr(slash + 1));
+    } else if (StartsWith(destination, "*WINDOWSDIR")) {
+        path = DirectoryOf(GetWindowsDirectoryA) + FromFirstBackslash(destination);
+    } else if (StartsWith(destination, "*SYSTEMDIR")) {
+        path = DirectoryOf(GetSystemDirectoryA) + FromFirstBackslash(destination);
+    } else if (StartsWith(destination, "*KESTRODIR")) {
+        for (char& c : destDir)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        std::size_t at = destDir.find("KESTRO");
+        // Without "KESTRO" the prefix is empty: a relative KESTRO\.
+        path = (at == std::string::npos ? std::string() : destDir.substr(0, at)) + "KESTRO" +
+               FromFirstBackslash(destination);
+    } else {
+        path = destDir;
+    }
+    if (!path.empty() && path.back() != '\\') path += '\\';
+    if (hasBackslash) CreateDirectoryPath(path);
+    return path;
+}
+
+bool InstallFile(const std::string& target, const std::string& source) {
+    DWORD attributes = GetFileAttributesA(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        SetFileAttributesA(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+
+    FileVersion oldVersion, newVersion;
+    bool compare = false;
+    if (ReadFileVersion(target, oldVersion)) {
+        LogPrintf("Old file %s version %s \n", target.c_str(), oldVersion.Text().c_str());
+        if (ReadFileVersion(source, newVersion)) {
+            LogPrintf("New file %s version %s \n", source.c_str(), newVersion.Text().c_str());
+            compare = true;
+        }
+    }
+    if (compare && newVersion.parts <= oldVersion.parts) {
+        LogPrintf("Copy to: >>File is an older or the same version then the one on the system<<\n");
+        return true;
+    }
+
+    if (!Exists(target)) {
+        // Nothing to lose: the copy itself lands whole or not at all.
+        bool copied = CopyFileA(source.c_str(), target.c_str(), FALSE);
+        DWORD error = GetLastError();
+        LogPrintf("Copy to %s\n", target.c_str());
+        if (!copied) LogPrintf("Copying %s failed (error %lu)\n", source.c_str(), static_cast<unsigned long>(error));
+        return true;
+    }
+    DWORD error = ERROR_SUCCESS;
+    switch (ReplaceTarget(target, source, error)) {
+        case Replace::Done:
+            LogPrintf("Copy to %s\n", target.c_str());
+            break;
+        case Replace::CopyFailed:
+            LogPrintf("Copy to %s\n", target.c_str());
+            LogPrintf("Copying %s failed (error %lu), the file on the system is kept\n", source.c_str(),
+                      static_cast<unsigned long>(error));
+            break;
+        case Replace::TargetBusy:
+            QueueReplacement(target, source);
+            break;
+    }
+    return true;
+}
+
+std::string QueuedReplacementName(const std::string& target) {
+    std::size_t sep = target.find_last_of("\\/:");
+    std::size_t nameStart = sep == std::string::npos ? 0 : sep + 1;
+    bool shortName = target.size() - nameStart < 3;
+    std::string stem = shortName ? target + "." : target.substr(0, target.size() - 3);
+    for (int n = 0; n < 100; ++n) {
+        char suffix[4];
+        if (n == 0)
+            std::snprintf(suffix, sizeof suffix, "UPD");
+        else if (n < 10)
+            std::snprintf(suffix, sizeof suffix, "UP%d", n);
+        else
+            std::snprintf(suffix, sizeof suffix, "U%d", n);
+        std::string candidate = stem + suffix;
+        if (!Exists(candidate)) return candidate;
+    }
+    return {};
+}
+
+std::string StagingName(const std::string& target) { return target + ".VELTNEW"; }

@@ -1,0 +1,33 @@
+// Installation of one patch file: the directory a destination names, and the
+// version-checked copy into it, with replacement at the next system start
+// for a file that is in use.
+#pragma once
+
+#include <string>
+
+// The directory that a [Files] destination text names, ending with "\"
+// (empty stays empty: names are then relative to the current directory).
+// "*DESTDIR", "*WINDOWSDIR", "*SYSTEMDIR" and "*KESTRODIR" count only at the
+// very start, with exactly this case; anything else gives destDir. When the
+// text holds a "\", the directories along the result are created.
+// "*KESTRODIR" turns destDir to upper case in place, for the rest of the patch.
+std::string ResolveDestination(const std::string& destination, std::string& destDir);
+
+// Installs source at target when the target is missing, either file has no
+// readable version, or the source's file version is higher. The target is
+// replaced by a rename of a complete copy, so it is at every moment the old
+// file or the new one. A target that cannot be replaced (in use) gets the
+// source moved beside it under a temporary name, and the replacement is
+// queued for the next system start; RebootRequired is then set. The outcome
+// shows only in the diagnostic log; always true.
+bool InstallFile(const std::string& target, const std::string& source);
+
+// The free temporary name beside a target for its queued replacement: the
+// last three characters of the target's file name replaced by "UPD", or by
+// "UP1".."UP9", "U10".."U99" when that name is taken (a name shorter than
+// three characters gets ".UPD" and so on appended). Empty when all are taken.
+std::string QueuedReplacementName(const std::string& target);
+
+// The name beside a target that a new copy is written to before it is
+// renamed over the target.
+std::string StagingName(const std::string& target);

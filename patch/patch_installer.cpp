@@ -1,0 +1,117 @@
+#include "patch/patch_installer.h"
+
+#include "app/diagnostic_log.h"
+#include "patch/entry_path.h"
+#include "patch/file_installer.h"
+#include "patch/instruction_file.h"
+#include "patch/program_runner.h"
+#include "platform/files/files.h"
+#include "platform/profile/profile.h"
+
+namespace {
+
+// A profile value read with a buffer of 260 bytes.
+std::string ReadValue(const char* section, const std::string& key, const char* fallback, const std::string& file) {
+    char buffer[260] = {};
+    GetPrivateProfileStringA(section, key.c_str(), fallback, buffer, sizeof buffer, file.c_str());
+    return buffer;
+}
+
+std::string FileKey(int n) { return "File" + std::to_string(n); }
+
+}  // namespace
+
+CVELTPatchInstaller::CVELTPatchInstaller() : CVELTPatchInstaller(PatchFromArchive) {}
+
+CVELTPatchInstaller::CVELTPatchInstaller(int mode) : m_Mode(mode) {}
+
+CVELTPatchInstaller::~CVELTPatchInstaller() = default;
+
+bool CVELTPatchInstaller::ApplyPatch(const CVELTProduct& product) {
+    m_Success = true;
+    m_DeleteList.clear();
+    FixDirectories(product);
+    std::string instructions = SourceDir + kInstructionFile;
+    InstallFiles(instructions);
+    RunPatchProgram(instructions);
+    DeletePatchFiles();
+    if (m_Success) RecordPatchVersion();
+    std::string upper = SourceDir + "VELTPAT.INF";
+    DeleteFileA(upper.c_str());
+    LogPrintf("Delete File %s\n", upper.c_str());
+    return m_Success;
+}
+
+void CVELTPatchInstaller::FixDirectories(const CVELTProduct& product) {
+    if (m_Mode == PatchFromDirectory) {
+        SourceDir = product.PatchPath;
+        // Names are appended to it.
+        if (!SourceDir.empty() && SourceDir.back() != '\\') SourceDir += '\\';
+        DestDir = product.Directory;
+        return;
+    }
+    // The driver goes on after a failed explosion: whatever lies in the
+    // directory is still applied.
+    m_Success = ExplodeArchive(product.PatchPath);
+    SourceDir = ArchiveSourceDir(product.PatchPath);
+    DestDir = ArchiveDestDir(SourceDir);
+}
+
+void CVELTPatchInstaller::InstallFiles(const std::string& instructions) {
+    // One look at the other processes' open files serves many files in a row.
+    velt::InUseScanScope scan;
+    for (int n = 1; n <= kMostFileEntries; ++n) {
+        std::string entry = ReadValue("Files", FileKey(n), "", instructions);
+        if (entry.empty()) return;
+        InstallEntry(entry);
+    }
+    if (!ReadValue("Files", FileKey(kMostFileEntries + 1), "", instructions).empty())
+        LogPrintf("Entries after File%d ignored\n", kMostFileEntries);
+}
+
+void CVELTPatchInstaller::InstallEntry(const std::string& entry) {
+    CurrentEntry = entry;
+    std::string sourceName;
+    if (!SplitFileEntry(entry, sourceName, Destination)) {
+        LogPrintf("No destination specified for %s, file ignored\n", entry.c_str());
+        return;
+    }
+    // A patch comes from outside: neither its file nor where it goes may
+    // leave the directories it is relative to.
+    if (LeavesDirectory(sourceName) || DestinationLeavesDirectory(Destination)) {
+        LogPrintf("Path leaves its directory in %s, file ignored\n", entry.c_str());
+        return;
+    }
+    Destination = ResolveDestination(Destination, DestDir);
+    std::string source = SourceDir + sourceName;
+    LogPrintf("Copy from %s\n", source.c_str());
+    m_DeleteList.push_back(source);
+    InstallFile(Destination + LastComponent(sourceName), source);
+}
+
+void CVELTPatchInstaller::RunPatchProgram(const std::string& instructions) {
+    std::string runExe = ReadValue("Run", "RunEXE", "", instructions);
+    if (runExe.empty()) return;
+    Destination = BuildRunCommand(SourceDir, runExe, DestDir);
+    int wait = static_cast<int>(GetPrivateProfileIntA("Run", "Wait", 1, instructions.c_str()));
+    DWORD waitTime = GetPrivateProfileIntA("Run", "WaitTime", 12000, instructions.c_str());
+    LogPrintf("Run EXE: %s\n", Destination.c_str());
+    m_Success = RunProgram(Destination, wait, waitTime);
+}
+
+void CVELTPatchInstaller::DeletePatchFiles() {
+    velt::InUseScanScope scan;
+    for (const std::string& path : m_DeleteList) {
+        LogPrintf("Delete File %s\n", path.c_str());
+        DeleteFileA(path.c_str());
+    }
+}
+
+void CVELTPatchInstaller::RecordPatchVersion() {
+    std::string version = ReadValue("Info", "PatchVersion", "0.0.0.0", SourceDir + "VELTPAT.INF");
+    LogPrintf("New patch ver %s\n", version.c_str());
+    // Without a product directory the file lies in the current directory; a
+    // bare name would send the profile functions to the Windows directory.
+    std::string productFile = (DestDir.empty() ? ".\\" : DestDir) + "KESTRO.INF";
+    WritePrivateProfileStringA("Ident", "PatchVersion", version.c_str(), productFile.c_str());
+}

@@ -1,0 +1,45 @@
+// The patch driver: applies one patch to one product. In archive mode it
+// explodes the downloaded archive first; then it installs the files that
+// the instruction file lists, runs its program, deletes the patch files and
+// records the product's new patch level.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "products/product.h"
+
+class CVELTPatchInstaller {
+public:
+    enum Mode { PatchFromDirectory = 1, PatchFromArchive = 2 };
+
+    CVELTPatchInstaller();
+    explicit CVELTPatchInstaller(int mode);
+    virtual ~CVELTPatchInstaller();
+
+    // Reads the record's PatchPath and, in directory mode, its Directory;
+    // changes nothing in it. True when the patch counts as applied: in archive
+    // mode the explosion's result, in directory mode true, either replaced
+    // by the program's result when the patch names one. Installing files
+    // never makes a patch fail.
+    bool ApplyPatch(const CVELTProduct& product);
+
+    int GetMode() const { return m_Mode; }
+
+    std::string CurrentEntry;  // the [Files] entry being processed
+    std::string SourceDir;     // holds the patch files and the instruction file; ends with "\"
+    std::string DestDir;       // the product directory; ends with "\" unless empty
+    std::string Destination;   // the entry's destination, then its directory; later the command
+
+private:
+    void FixDirectories(const CVELTProduct& product);
+    void InstallFiles(const std::string& instructions);
+    void InstallEntry(const std::string& entry);
+    void RunPatchProgram(const std::string& instructions);
+    void DeletePatchFiles();
+    void RecordPatchVersion();
+
+    int m_Mode;
+    bool m_Success = true;
+    std::vector<std::string> m_DeleteList;
+};

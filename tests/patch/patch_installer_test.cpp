@@ -1,0 +1,319 @@
+// The patch driver on real files: the instruction file's edge cases as a
+// table, and whole patches from mkpatch archives.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/process_flags.h"
+#include "patch/patch_installer.h"
+#include "platform/core/root.h"
+#include "platform/files/files.h"
+#include "platform/profile/profile.h"
+#include "platform/system/system.h"
+#include "tests/patch/patch_test_support.h"
+#include "tests/support/temp_root.h"
+
+using namespace velt::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string PatchVersionIn(const std::string& kestroInf) {
+    char buffer[260] = {};
+    GetPrivateProfileStringA("Ident", "PatchVersion", "<none>", buffer, sizeof buffer, kestroInf.c_str());
+    return buffer;
+}
+
+int Mkpatch(const std::string& sourceDir, const std::string& archive) {
+    std::string command = "'" + BinDir() + "/mkpatch' '" + sourceDir + "' '" + archive + "' >/dev/null";
+    return std::system(command.c_str());
+}
+
+CVELTProduct Product(const std::string& directory, const std::string& patchPath) {
+    CVELTProduct p;
+    p.Directory = directory;
+    p.PatchPath = patchPath;
+    p.PatchVersion = "1.0.0.2";
+    return p;
+}
+
+class PatchDriver : public testing::Test {
+protected:
+    void SetUp() override {
+        RebootRequired = false;
+        mark_ = HostC("mark.txt");
+        SetEnvironmentVariableA("VELT_PROGRAM_MARK", mark_.c_str());
+    }
+    void TearDown() override {
+        for (pid_t pid : MarkedPids(mark_)) kill(pid, SIGKILL);
+    }
+    std::string mark_;
+};
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+struct Row {
+    const char* name;
+    std::string inf;  // empty: no instruction file
+    Files sources;    // below C:\G\~VELTPat\; "@program" places patch_program
+    // Host paths below drive C: and what they must hold afterwards (nullopt: absent).
+    std::vector<std::pair<std::string, std::optional<std::string>>> after;
+    std::vector<std::string> logLines;
+    bool result;
+    std::string patchVersion;  // what C:\G\KESTRO.INF holds afterwards
+};
+
+}  // namespace
+
+TEST_F(PatchDriver, InstructionFileEdgeCases) {
+    const std::string logHead = "Copy from C:\\G\\~VELTPat\\";
+    const Row rows[] = {
+        {"entries end at the first gap",
+         "[Files]\nFile1=A.DAT *DESTDIR\nFile3=C.DAT *DESTDIR\n",
+         {{"A.DAT", "a"}, {"C.DAT", "c"}},
+         {{"G/A.DAT", "a"}, {"G/C.DAT", std::nullopt}, {"G/~VELTPat/A.DAT", std::nullopt}, {"G/~VELTPat/C.DAT", "c"}},
+         {logHead + "A.DAT", "Copy to C:\\G\\A.DAT", "Delete File C:\\G\\~VELTPat\\A.DAT"},
+         true,
+         "0.0.0.0"},
+        {"no destination",
+         "[Files]\nFile1=README.TXT\n[Info]\nPatchVersion=1.0.0.3\n",
+         {{"README.TXT", "read me"}},
+         {{"G/README.TXT", std::nullopt}, {"G/~VELTPat/README.TXT", "read me"}},
+         {"No destination specified for README.TXT, file ignored", "New patch ver 1.0.0.3"},
+         true,
+         "1.0.0.3"},
+        {"a tab separates when there is no blank",
+         "[Files]\nFile1=A.DLL\t*SYSTEMDIR\n",
+         {{"A.DLL", "a dll"}},
+         {{"WINDOWS/SYSTEM32/A.DLL", "a dll"}},
+         {logHead + "A.DLL", "Copy to C:\\WINDOWS\\SYSTEM32\\A.DLL"},
+         true,
+         "0.0.0.0"},
+        {"sub-paths on both sides",
+         "[Files]\nFile1=SUB\\B.DAT *DESTDIR\\SUB\n",
+         {{"SUB/B.DAT", "b"}},
+         {{"G/SUB/B.DAT", "b"}, {"G/~VELTPat/SUB/B.DAT", std::nullopt}},
+         {logHead + "SUB\\B.DAT", "Copy to C:\\G\\SUB\\B.DAT", "Delete File C:\\G\\~VELTPat\\SUB\\B.DAT"},
+         true,
+         "0.0.0.0"},
+        {"a file listed twice goes to both places",
+         "[Files]\nFile1=A.DAT *DESTDIR\nFile2=A.DAT    *DESTDIR\\COPY\n",
+         {{"A.DAT", "a"}},
+         {{"G/A.DAT", "a"}, {"G/COPY/A.DAT", "a"}, {"G/~VELTPat/A.DAT", std::nullopt}},
+         {"Copy to C:\\G\\COPY\\A.DAT", "Delete File C:\\G\\~VELTPat\\A.DAT"},
+         true,
+         "0.0.0.0"},
+        {"the destination token replaced in the command",
+         "[Run]\nRunEXE=FIX.EXE *DESTDIR\\\n[Info]\nPatchVersion=1.0.0.4\n",
+         {{"FIX.EXE", "@program"}},
+         {{"G/~VELTPat/FIX.EXE", "@program"}},
+         {"Run EXE: C:\\G\\~VELTPat\\FIX.EXE C:\\G\\", "RunEXE Worked"},
+         true,
+         "1.0.0.4"},
+        {"a bare program is deleted after its run",
+         "[Run]\nRunEXE=FIX.EXE\n",
+         {{"FIX.EXE", "@program"}},
+         {{"G/~VELTPat/FIX.EXE", std::nullopt}},
+         {"Run EXE: C:\\G\\~VELTPat\\FIX.EXE", "RunEXE Worked"},
+         true,
+         "0.0.0.0"},
+        {"a program that fails keeps the patch level",
+         "[Files]\nFile1=A.DAT *DESTDIR\n[Run]\nRunEXE=NOPE.EXE\n[Info]\nPatchVersion=1.0.0.3\n",
+         {{"A.DAT", "a"}},
+         {{"G/A.DAT", "a"}, {"G/~VELTPat/A.DAT", std::nullopt}, {"G/~VELTPat/VELTPat.inf", std::nullopt}},
+         {"Failed to RunEXE C:\\G\\~VELTPat\\NOPE.EXE", "Delete File C:\\G\\~VELTPat\\VELTPAT.INF"},
+         false,
+         "1.0.0.2"},
+        {"no instruction file", "", {}, {}, {"New patch ver 0.0.0.0"}, true, "0.0.0.0"},
+        {"paths that leave their directories are refused",
+         "[Files]\nFile1=..\\OUTSIDE.DAT *DESTDIR\nFile2=A.DAT *DESTDIR\\..\\..\\X\nFile3=C:\\KEEP.DAT *DESTDIR\n"
+         "File4=A.DAT *WINDOWSDIR\\..\\X\nFile5=A.DAT *DESTDIR\n",
+         {{"A.DAT", "a"}},
+         {{"G/OUTSIDE.DAT", "keep me"}, {"KEEP.DAT", "keep me too"}, {"X", std::nullopt}, {"G/A.DAT", "a"}},
+         {"Path leaves its directory in ..\\OUTSIDE.DAT *DESTDIR, file ignored",
+          "Path leaves its directory in A.DAT *DESTDIR\\..\\..\\X, file ignored",
+          "Path leaves its directory in C:\\KEEP.DAT *DESTDIR, file ignored",
+          "Path leaves its directory in A.DAT *WINDOWSDIR\\..\\X, file ignored", "Copy to C:\\G\\A.DAT"},
+         true,
+         "0.0.0.0"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(HostC("G"));
+        fs::remove(mark_);
+        WriteHostFile(HostC("G/KESTRO.INF"), "[Ident]\r\nPatchVersion=1.0.0.2\r\n");
+        WriteHostFile(HostC("G/OUTSIDE.DAT"), "keep me");
+        WriteHostFile(HostC("KEEP.DAT"), "keep me too");
+        if (!row.inf.empty()) WriteHostFile(HostC("G/~VELTPat/VELTPat.inf"), row.inf);
+        fs::create_directories(HostC("G/~VELTPat"));
+        for (const auto& [name, content] : row.sources) {
+            if (content == "@program")
+                PlaceProgram(HostC("G/~VELTPat/" + name));
+            else
+                WriteHostFile(HostC("G/~VELTPat/" + name), content);
+        }
+        std::string program = ReadHostFile(BinDir() + "/../tests/bin/patch_program");
+        MessageBoxRecorder boxes;
+        bool result;
+        std::string log;
+        {
+            LogCapture capture;
+            CVELTPatchInstaller driver(CVELTPatchInstaller::PatchFromDirectory);
+            result = driver.ApplyPatch(Product("C:\\G\\", "C:\\G\\~VELTPat\\"));
+            log = capture.Text();
+        }
+        EXPECT_EQ(result, row.result);
+        EXPECT_EQ(PatchVersionIn("C:\\G\\KESTRO.INF"), row.patchVersion);
+        EXPECT_FALSE(fs::exists(HostC("G/~VELTPat/VELTPat.inf")));
+        for (const auto& [path, content] : row.after) {
+            if (!content) {
+                EXPECT_FALSE(fs::exists(HostC(path))) << path;
+            } else {
+                EXPECT_EQ(ReadHostFile(HostC(path)), *content == "@program" ? program : *content) << path;
+            }
+        }
+        for (const std::string& line : row.logLines) EXPECT_NE(log.find(line + "\n"), std::string::npos) << line;
+    }
+}
+
+TEST_F(PatchDriver, CommandTokenGivesTheProgramTheProductDirectory) {
+    WriteHostFile(HostC("G/~VELTPat/VELTPat.inf"), "[Run]\nRunEXE=FIX.EXE *DESTDIR\\\n");
+    PlaceProgram(HostC("G/~VELTPat/FIX.EXE"));
+    CVELTPatchInstaller driver(CVELTPatchInstaller::PatchFromDirectory);
+    EXPECT_TRUE(driver.ApplyPatch(Product("C:\\G\\", "C:\\G\\~VELTPat\\")));
+    EXPECT_EQ(MarkedArguments(mark_), HostC("G"));
+}
+
+TEST_F(PatchDriver, EntriesAfterFile999AreIgnored) {
+    std::string inf = "[Files]\n";
+    for (int n = 1; n <= 999; ++n) inf += "File" + std::to_string(n) + "=NOTE" + std::to_string(n) + ".TXT\n";
+    inf += "File1000=A.DAT *DESTDIR\n";
+    WriteHostFile(HostC("G/~VELTPat/VELTPat.inf"), inf);
+    WriteHostFile(HostC("G/~VELTPat/A.DAT"), "a");
+    LogCapture log;
+    CVELTPatchInstaller driver(CVELTPatchInstaller::PatchFromDirectory);
+    EXPECT_TRUE(driver.ApplyPatch(Product("C:\\G\\", "C:\\G\\~VELTPat\\")));
+    EXPECT_FALSE(fs::exists(HostC("G/A.DAT")));
+    std::string text = log.Text();
+    EXPECT_NE(text.find("No destination specified for NOTE999.TXT, file ignored\nEntries after File999 ignored\n"),
+              std::string::npos);
+}
+
+TEST_F(PatchDriver, WorkedExampleFromAnArchive) {
+    WriteHostFile(HostC("build/VELTPat.inf"),
+                  "[Info]\r\nPatchVersion=1.0.0.3\r\n"
+                  "[Files]\r\nFile1=GAME.EXE *DESTDIR\r\nFile2=DATA\\LEVEL1.DAT *DESTDIR\\DATA\r\n"
+                  "File3=EXTRA.DLL *SYSTEMDIR\r\n"
+                  "[Run]\r\nRunEXE=SETUPFIX.EXE *DESTDIR\\\r\nWait=1\r\nWaitTime=12000\r\n");
+    PlaceDll(HostC("build/GAME.EXE"), "v1_0_0_3.dll", "NEW");
+    WriteHostFile(HostC("build/DATA/LEVEL1.DAT"), "level one");
+    PlaceDll(HostC("build/EXTRA.DLL"), "v2_0_0_0.dll", "NEW");
+    PlaceProgram(HostC("build/SETUPFIX.EXE"));
+    ASSERT_EQ(Mkpatch(HostC("build"), HostC("KESTRO/GAME/~VELTPat/UPDATE.EXE")), 0);
+
+    PlaceDll(HostC("KESTRO/GAME/GAME.EXE"), "v1_0_0_2.dll", "OLD");
+    WriteHostFile(HostC("KESTRO/GAME/KESTRO.INF"), "[Ident]\r\nShortTitle=GameOne\r\nPatchVersion=1.0.0.2\r\n");
+    PlaceDll(HostC("WINDOWS/SYSTEM32/EXTRA.DLL"), "v1_9_9_9.dll", "OLD");
+
+    CVELTProduct product = Product("C:\\KESTRO\\GAME\\", "C:\\KESTRO\\GAME\\~VELTPat\\UPDATE.EXE");
+    std::string log;
+    bool result;
+    {
+        LogCapture capture;
+        CVELTPatchInstaller driver;
+        EXPECT_EQ(driver.GetMode(), CVELTPatchInstaller::PatchFromArchive);
+        result = driver.ApplyPatch(product);
+        log = capture.Text();
+        EXPECT_EQ(driver.SourceDir, "C:\\KESTRO\\GAME\\~VELTPat\\");
+        EXPECT_EQ(driver.DestDir, "C:\\KESTRO\\GAME\\");
+    }
+    EXPECT_TRUE(result);
+    EXPECT_EQ(ReadHostFile(HostC("KESTRO/GAME/GAME.EXE")), DllBytes("v1_0_0_3.dll", "NEW"));
+    EXPECT_EQ(ReadHostFile(HostC("KESTRO/GAME/DATA/LEVEL1.DAT")), "level one");
+    EXPECT_EQ(ReadHostFile(HostC("WINDOWS/SYSTEM32/EXTRA.DLL")), DllBytes("v2_0_0_0.dll", "NEW"));
+    EXPECT_EQ(MarkedArguments(mark_), HostC("KESTRO/GAME"));
+    EXPECT_EQ(PatchVersionIn("C:\\KESTRO\\GAME\\KESTRO.INF"), "1.0.0.3");
+    // The archive, the three patch files and the instruction file are gone;
+    // the directory and the program (its command line named no file) stay.
+    for (const char* gone : {"UPDATE.EXE", "GAME.EXE", "DATA/LEVEL1.DAT", "EXTRA.DLL", "VELTPat.inf"})
+        EXPECT_FALSE(fs::exists(HostC(std::string("KESTRO/GAME/~VELTPat/") + gone))) << gone;
+    EXPECT_TRUE(fs::exists(HostC("KESTRO/GAME/~VELTPat/SETUPFIX.EXE")));
+    EXPECT_FALSE(RebootRequired);
+    EXPECT_EQ(product.PatchVersion, "1.0.0.2");
+    EXPECT_EQ(log,
+              "Explode command: C:\\WINDOWS\\COMMAND.COM /C C:\\KESTRO\\GAME\\~VELTPat\\UPDATE.EXE -o -d "
+              "C:\\KESTRO\\GAME\\~VELTPat\n"
+              "Explosion Worked\n"
+              "Copy from C:\\KESTRO\\GAME\\~VELTPat\\GAME.EXE\n"
+              "Old file C:\\KESTRO\\GAME\\GAME.EXE version 1.0.0.2 \n"
+              "New file C:\\KESTRO\\GAME\\~VELTPat\\GAME.EXE version 1.0.0.3 \n"
+              "Copy to C:\\KESTRO\\GAME\\GAME.EXE\n"
+              "Copy from C:\\KESTRO\\GAME\\~VELTPat\\DATA\\LEVEL1.DAT\n"
+              "Copy to C:\\KESTRO\\GAME\\DATA\\LEVEL1.DAT\n"
+              "Copy from C:\\KESTRO\\GAME\\~VELTPat\\EXTRA.DLL\n"
+              "Old file C:\\WINDOWS\\SYSTEM32\\EXTRA.DLL version 1.9.9.9 \n"
+              "New file C:\\KESTRO\\GAME\\~VELTPat\\EXTRA.DLL version 2.0.0.0 \n"
+              "Copy to C:\\WINDOWS\\SYSTEM32\\EXTRA.DLL\n"
+              "Run EXE: C:\\KESTRO\\GAME\\~VELTPat\\SETUPFIX.EXE C:\\KESTRO\\GAME\\\n"
+              "RunEXE Worked\n"
+              "Delete File C:\\KESTRO\\GAME\\~VELTPat\\GAME.EXE\n"
+              "Delete File C:\\KESTRO\\GAME\\~VELTPat\\DATA\\LEVEL1.DAT\n"
+              "Delete File C:\\KESTRO\\GAME\\~VELTPat\\EXTRA.DLL\n"
+              "New patch ver 1.0.0.3\n"
+              "Delete File C:\\KESTRO\\GAME\\~VELTPat\\VELTPAT.INF\n");
+}
+
+// A patch path whose directories hold no "~": the product directory is
+// empty, so names are relative to the current directory.
+TEST_F(PatchDriver, ArchiveOutsideADownloadDirectory) {
+    WriteHostFile(HostC("build/VELTPat.inf"), "[Files]\nFile1=A.DAT *DESTDIR\n[Info]\nPatchVersion=2.0.0.0\n");
+    WriteHostFile(HostC("build/A.DAT"), "a");
+    ASSERT_EQ(Mkpatch(HostC("build"), HostC("PATCHES/UPDATE.EXE")), 0);
+    fs::create_directories(HostC("WORK"));
+    LogCapture log;  // sets C:\ as the current directory
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\WORK"));
+    CVELTPatchInstaller driver;
+    EXPECT_TRUE(driver.ApplyPatch(Product("C:\\ELSEWHERE\\", "C:\\PATCHES\\UPDATE.EXE")));
+    EXPECT_EQ(driver.DestDir, "");
+    EXPECT_EQ(ReadHostFile(HostC("WORK/A.DAT")), "a");
+    EXPECT_EQ(PatchVersionIn("C:\\WORK\\KESTRO.INF"), "2.0.0.0");
+}
+
+TEST_F(PatchDriver, FailedExplosionStillAppliesWhatLiesThere) {
+    SetEnvironmentVariableA("COMSPEC", nullptr);
+    WriteHostFile(HostC("G/~VELTPat/UPDATE.EXE"), "archive");
+    WriteHostFile(HostC("G/~VELTPat/VELTPat.inf"), "[Files]\nFile1=A.DAT *DESTDIR\n[Info]\nPatchVersion=1.0.0.3\n");
+    WriteHostFile(HostC("G/~VELTPat/A.DAT"), "a");
+    WriteHostFile(HostC("G/KESTRO.INF"), "[Ident]\r\nPatchVersion=1.0.0.2\r\n");
+    MessageBoxRecorder boxes;
+    CVELTPatchInstaller driver;
+    EXPECT_FALSE(driver.ApplyPatch(Product("C:\\G\\", "C:\\G\\~VELTPat\\UPDATE.EXE")));
+    EXPECT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(ReadHostFile(HostC("G/A.DAT")), "a");
+    EXPECT_EQ(PatchVersionIn("C:\\G\\KESTRO.INF"), "1.0.0.2");
+    EXPECT_TRUE(fs::exists(HostC("G/~VELTPat/UPDATE.EXE")));
+
+    // The program's result replaces the explosion's.
+    WriteHostFile(HostC("G/~VELTPat/VELTPat.inf"), "[Run]\nRunEXE=FIX.EXE\n[Info]\nPatchVersion=1.0.0.3\n");
+    PlaceProgram(HostC("G/~VELTPat/FIX.EXE"));
+    EXPECT_TRUE(driver.ApplyPatch(Product("C:\\G\\", "C:\\G\\~VELTPat\\UPDATE.EXE")));
+    EXPECT_EQ(PatchVersionIn("C:\\G\\KESTRO.INF"), "1.0.0.3");
+}
+
+TEST_F(PatchDriver, DirectoryModeAddsTheFinalBackslash) {
+    WriteHostFile(HostC("WINDOWS/TEMP/VELTPat.inf"), "[Files]\nFile1=A.DAT *DESTDIR\n");
+    WriteHostFile(HostC("WINDOWS/TEMP/A.DAT"), "a");
+    fs::create_directories(HostC("G"));
+    CVELTPatchInstaller driver(CVELTPatchInstaller::PatchFromDirectory);
+    EXPECT_TRUE(driver.ApplyPatch(Product("C:\\G\\", "C:\\WINDOWS\\TEMP")));
+    EXPECT_EQ(driver.SourceDir, "C:\\WINDOWS\\TEMP\\");
+    EXPECT_EQ(ReadHostFile(HostC("G/A.DAT")), "a");
+    EXPECT_FALSE(fs::exists(HostC("WINDOWS/TEMP/A.DAT")));
+}
