@@ -1,0 +1,326 @@
+// The update server session against the scriptable pyftpdlib server: login
+// failures, refused and cut files, silent servers, TLS, the transfer mode,
+// and listings that are empty, malformed, huge or hostile.
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/files/files.h"
+#include "tests/support/temp_root.h"
+#include "tests/update/session_fixture.h"
+#include "update/internet_hook.h"
+
+namespace velt::test {
+namespace {
+
+constexpr const char* kLoginBox =
+    "VELTPat|Ihre Internet-Verbindung ist ungültig.\nBitte überprüfen Sie Ihre Einstellungen, und versuchen Sie es "
+    "noch einmal.";
+
+CVELTProduct Product(const std::string& dirName, const std::string& patchVersion) {
+    CVELTProduct p;
+    p.DirName = dirName;
+    p.PatchVersion = patchVersion;
+    return p;
+}
+
+class Faults : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        ASSERT_TRUE(CreateDirectoryA("C:\\DL", nullptr));
+    }
+    void TearDown() override {
+        unsetenv("VELTPAT_TIME_SCALE");
+        unsetenv("VELTPAT_CA_FILE");
+        SessionTest::TearDown();
+    }
+    bool ServerSaw(const std::string& text) const { return ftp_->LogContains(text); }
+};
+
+TEST_F(Faults, BadPasswordShowsTheMessageAtEveryLogin) {
+    Put("private/update/GAME/1005ABCD.EXE", Pattern(10));
+    ASSERT_TRUE(Serve(ServerKind::Pyftpdlib));
+    SetSetting("UpdatePassword", "wrong-secret");
+    CVELTInternetHook hook(&owner_);
+    EXPECT_FALSE(hook.OpenSession());
+    EXPECT_EQ(boxes_, std::vector<std::string>{kLoginBox});
+    CVELTProduct p = Product("GAME", "1005");
+    EXPECT_FALSE(hook.FindUpdate(p, "EXE"));
+    EXPECT_EQ(p.DirName, "GAME");  // no search without a login
+    EXPECT_FALSE(hook.RetrieveFile("/GAME/1005ABCD.EXE", "C:\\DL\\1005ABCD.EXE"));
+    EXPECT_EQ(owner_.Count("started"), 0u);
+    EXPECT_EQ(boxes_, (std::vector<std::string>{kLoginBox, kLoginBox, kLoginBox}));
+    EXPECT_FALSE(LogHas("No updates available"));
+    for (auto& line : LogLines()) EXPECT_EQ(line.find("wrong-secret"), std::string::npos) << line;
+    EXPECT_FALSE(ServerSaw("wrong-secret"));
+}
+
+TEST_F(Faults, RefusedFileLogsTheServersReplyAndFails) {
+    Put("private/update/GAME/1005ABCD.EXE", Pattern(1000));
+    ASSERT_TRUE(Serve(ServerKind::Pyftpdlib, R"({"refuse": ["1005ABCD.EXE"]})"));
+    CVELTInternetHook hook(&owner_);
+    ASSERT_TRUE(hook.OpenSession());
+    EXPECT_FALSE(hook.RetrieveFile("/GAME/1005ABCD.EXE", "C:\\DL\\1005ABCD.EXE"));
+    EXPECT_TRUE(LogHas("VELTPatch: 550 Permission denied by the test script.")) << testing::PrintToString(LogLines());
+    EXPECT_EQ(owner_.Count("started"), 0u);
+    // The local file stays behind empty.
+    EXPECT_TRUE(std::filesystem::exists(HostC("DL/1005ABCD.EXE")));
+    EXPECT_EQ(ReadHostFile(HostC("DL/1005ABCD.EXE")), "");
+    // A missing file is refused the same way.
+    EXPECT_FALSE(hook.RetrieveFile("/GAME/1005NONE.EXE", "C:\\DL\\1005NONE.EXE"));
+    EXPECT_EQ(LogLines().back().substr(0, 15), "VELTPatch: 550 ");
+}
+
+TEST_F(Faults, LocalFileThatCannotBeMadeFails) {
+    Put("private/update/GAME/1005ABCD.EXE", Pattern(1000));
+    ASSERT_TRUE(Serve(ServerKind::Pyftpdlib));
+    CVELTInternetHook hook(&owner_);
+    ASSERT_TRUE(hook.OpenSession());
+    EXPECT_FALSE(hook.RetrieveFile("/GAME/1005ABCD.EXE", "C:\\NODIR\\1005ABCD.EXE"));
+    EXPECT_TRUE(LogHas("Can't create the local file C:\\NODIR\\1005ABCD.EXE"));
+    EXPECT_FALSE(LogHas("Local patch name C:\\NODIR\\1005ABCD.EXE"));
+    EXPECT_EQ(owner_.Count("started"), 0u);
+    EXPECT_FALSE(ServerSaw(R"("cmd": "RETR")"));
+}
+
+TEST_F(Faults, CutConnectionLogsAndClosesEverything) {
+    const std::string data = Pattern(100000);
+    Put("private/update/GAME/1005DATA.EXE", data);
+    Put("private/update/GAME/1005CTRL.EXE", data);
+    struct Case {
+        const char* mode;
+        const char* name;
+    } cases[] = {{"data", "1005DATA.EXE"}, {"control", "1005CTRL.EXE"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.mode);
+        owner_.events.clear();
+        // Slow enough that the cut comes after the transfer has started.
+        ASSERT_TRUE(Serve(ServerKind::Pyftpdlib, std::string(R"({"rate": 200000, "cut": {")") + k.name +
+                                                     R"(": 30000}, "cut_mode": ")" + k.mode + "\"}"));
+        CVELTInternetHook hook(&owner_);
+        ASSERT_TRUE(hook.OpenSession());
+        const std::string local = std::string("C:\\DL\\") + k.name;
+        EXPECT_FALSE(hook.RetrieveFile(std::string("/GAME/") + k.name, local));
+        EXPECT_EQ(LogLines().back(), "Can't read the file - Closing connection");
+        EXPECT_EQ(owner_.Count("started"), 1u);
+        EXPECT_EQ(owner_.Count("ended"), 0u);
+        // The blocks before the cut stay; the server file and the connection are closed.
+        const std::string got = ReadHostFile(HostC(std::string("DL/") + k.name));
+        EXPECT_LE(got.size(), 30000u);
+        EXPECT_EQ(got, data.substr(0, got.size()));
+        EXPECT_FALSE(hook.HasConnection());
+        // The session goes on with a new login.
+        CVELTProduct p = Product("GAME", "1005");
+        EXPECT_TRUE(hook.FindUpdate(p, "EXE"));
+    }
+}
+
+TEST_F(Faults, WriteFailureLogsAndClosesEverything) {
+    Put("private/update/GAME/1005ABCD.EXE", Pattern(100000));
+    ASSERT_TRUE(Serve(ServerKind::Pyftpdlib));
+    CVELTInternetHook hook(&owner_);
+    ASSERT_TRUE(hook.OpenSession());
+    // A disk that is full after four blocks: no file of this process may grow
+    // beyond 2048 bytes (the log stays far below that).
+    ASSERT_LT(ReadHostFile(HostC("VELTPatch.log")).size(), 1024u);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 2048;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool ok = hook.RetrieveFile("/GAME/1005ABCD.EXE", "C:\\DL\\1005ABCD.EXE");
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(LogLines().back(), "Can't write the file - Closing connection");
+    EXPECT_EQ(owner_.Count("ended"), 0u);
+    EXPECT_EQ(owner_.progress, (std::vector<DWORD>{0, 512, 1024, 1536, 2048}));
+    EXPECT_EQ(ReadHostFile(HostC("DL/1005ABCD.EXE")), Pattern(2048));
+    EXPECT_FALSE(hook.HasConnection());
+}
+
+// Replies that never come end in a failure after the session's time-out
+// (a minute, shortened by the time scale), never in a hang.
+TEST_F(Faults, SilentServerFailsEveryOperation) {
+    Put("private/update/GAME/1005ABCD.EXE", Pattern(1000));
+    struct Case {
+        const char* command;
+        const char* operation;
+    } cases[] = {{"PASS", "OpenSession"}, {"LIST", "FindUpdate"}, {"RETR", "RetrieveFile"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.command);
+        boxes_.clear();
+        unsetenv("VELTPAT_TIME_SCALE");
+        ASSERT_TRUE(Serve(ServerKind::Pyftpdlib, std::string(R"({"delays": {")") + k.command + R"(": 600}})"));
+        setenv("VELTPAT_TIME_SCALE", "60", 1);
+        CVELTInternetHook hook(&owner_);
+        const auto start = std::chrono::steady_clock::now();
+        const std::string op = k.operation;
+        const bool opened = hook.OpenSession();
+        bool result = opened;
+        CVELTProduct p = Product("GAME", "1005");
+        if (op == "FindUpdate") result = hook.FindUpdate(p, "EXE");
+        if (op == "RetrieveFile") result = hook.RetrieveFile("/GAME/1005ABCD.EXE", "C:\\DL\\1005ABCD.EXE");
+        EXPECT_FALSE(result);
+        EXPECT_EQ(opened, op != "OpenSession");
+        EXPECT_EQ(boxes_.size(), op == "OpenSession" ? 1u : 0u);
+        if (op == "FindUpdate") {
+            EXPECT_EQ(p.DirName, "No updates available");
+        }
+        if (op == "RetrieveFile") {
+            EXPECT_EQ(owner_.Count("started"), 0u);
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(50));
+    }
+}
+
+TEST_F(Faults, ActiveTransfersUnlessPassiveIsSet) {
+    Put("private/update/GAME/1005ABCD.EXE", Pattern(3000));
+    for (DWORD passive : {0u, 1u}) {
+        SCOPED_TRACE(passive);
+        ASSERT_TRUE(Serve(ServerKind::Pyftpdlib));
+        SetSetting("PassiveFtp", passive);
+        CVELTInternetHook hook(&owner_);
+        ASSERT_TRUE(hook.OpenSession());
+        CVELTProduct p = Product("GAME", "1005");
+        ASSERT_TRUE(hook.FindUpdate(p, "EXE"));
+        ASSERT_TRUE(hook.RetrieveFile(p.DirName, "C:\\DL\\1005ABCD.EXE"));
+        EXPECT_EQ(ReadHostFile(HostC("DL/1005ABCD.EXE")), Pattern(3000));
+        const bool sawActive = ServerSaw(R"("cmd": "PORT")") || ServerSaw(R"("cmd": "EPRT")");
+        const bool sawPassive = ServerSaw(R"("cmd": "PASV")") || ServerSaw(R"("cmd": "EPSV")");
+        EXPECT_EQ(sawActive, passive == 0);
+        EXPECT_EQ(sawPassive, passive != 0);
+    }
+}
+
+TEST_F(Faults, TlsWhenTheServerOffersIt) {
+    Put("private/update/GAME/1005ABCD.EXE", Pattern(3000));
+    Certificate good, wrong;
+    ASSERT_TRUE(MakeCertificate(dir_, true, &good));
+    ASSERT_TRUE(MakeCertificate(dir_, false, &wrong));
+    // pyftpdlib's protected data channel works in passive mode only.
+    SetSetting("PassiveFtp", 1u);
+    ServeTls(good);
+    setenv("VELTPAT_CA_FILE", good.certFile.c_str(), 1);
+    {
+        CVELTInternetHook hook(&owner_);
+        ASSERT_TRUE(hook.OpenSession());
+        EXPECT_TRUE(hook.RetrieveFile("/GAME/1005ABCD.EXE", "C:\\DL\\1005ABCD.EXE"));
+        EXPECT_EQ(ReadHostFile(HostC("DL/1005ABCD.EXE")), Pattern(3000));
+    }
+    EXPECT_TRUE(ServerSaw(R"("cmd": "AUTH", "arg": "TLS")"));
+    EXPECT_FALSE(ServerSaw(R"("cmd": "USER", "arg": "update", "tls": false)"));
+    EXPECT_TRUE(ServerSaw(R"("cmd": "USER", "arg": "update", "tls": true)"));
+    EXPECT_TRUE(ServerSaw(R"("event": "file_sent", "file": "1005ABCD.EXE", "prot": true)"));
+    EXPECT_TRUE(boxes_.empty());
+
+    // A certificate for another name: no login at all, in the clear or not.
+    ServeTls(wrong);
+    setenv("VELTPAT_CA_FILE", wrong.certFile.c_str(), 1);
+    CVELTInternetHook hook(&owner_);
+    EXPECT_FALSE(hook.OpenSession());
+    EXPECT_EQ(boxes_, std::vector<std::string>{kLoginBox});
+    EXPECT_FALSE(ServerSaw(R"("cmd": "USER")"));
+}
+
+TEST_F(Faults, TwoMatchesTakeTheOneListedFirst) {
+    Put("private/update/GAME/1005AAAA.EXE", Pattern(1));
+    Put("private/update/GAME/1005ZZZZ.EXE", Pattern(2));
+    struct Case {
+        const char* order;
+        const char* found;
+        DWORD size;
+    } cases[] = {
+        {R"(["1005ZZZZ.EXE", "1005AAAA.EXE"])", "/GAME/1005ZZZZ.EXE", 2},
+        {R"(["1005AAAA.EXE", "1005ZZZZ.EXE"])", "/GAME/1005AAAA.EXE", 1},
+    };
+    for (const auto& k : cases) {
+        ASSERT_TRUE(Serve(ServerKind::Pyftpdlib, std::string(R"({"list_order": )") + k.order + "}"));
+        CVELTInternetHook hook(&owner_);
+        ASSERT_TRUE(hook.OpenSession());
+        CVELTProduct p = Product("GAME", "1005");
+        EXPECT_TRUE(hook.FindUpdate(p, "EXE"));
+        EXPECT_EQ(p.DirName, k.found);
+        EXPECT_EQ(p.PatchSize, k.size);
+    }
+}
+
+// A listed name becomes part of a local path: one that is not a bare file
+// name counts as no match, and the log says why.
+TEST_F(Faults, HostileListingNamesAreNotUsed) {
+    Put("private/update/H1/1005\\..\\.EXE", Pattern(10));
+    Put("private/update/H2/1005..AB.EXE", Pattern(10));
+    Put("private/update/H3/1005C:AB.EXE", Pattern(10));
+    Put("private/update/H4/C:\\x.EXE", Pattern(10));
+    Put("private/update/H6/1005GOOD.EXE", Pattern(10));
+    std::filesystem::create_directories(root_ + "/private/update/H5");
+    // A line of its own in every listing, with a control character.
+    ASSERT_TRUE(Serve(ServerKind::Pyftpdlib,
+                      R"({"lines": ["-rw-r--r--   1 owner    group         100 Jan 01 00:00 1009\u0001BCD.EXE"]})"));
+    CVELTInternetHook hook(&owner_);
+    ASSERT_TRUE(hook.OpenSession());
+    struct Case {
+        const char* dirName;
+        const char* level;
+        const char* logged;  // the refused name as the log shows it; null: a good match
+    } cases[] = {
+        {"H1", "1005", "1005\\..\\.EXE"},
+        {"H2", "1005", "1005..AB.EXE"},
+        {"H3", "1005", "1005C:AB.EXE"},
+        {"H4", "", "C:\\x.EXE"},
+        {"H5", "1009", "1009?BCD.EXE"},
+        {"H6", "1005", nullptr},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.dirName);
+        CVELTProduct p = Product(k.dirName, k.level);
+        const bool found = hook.FindUpdate(p, "EXE");
+        EXPECT_EQ(found, k.logged == nullptr);
+        if (k.logged) {
+            EXPECT_EQ(p.DirName, "No updates available");
+            EXPECT_EQ(p.PatchSize, 0u);
+            const std::string pattern = std::string("Prüfung läuft auf /private/update/") + k.dirName + "/" + k.level +
+                                        "????.EXE";
+            EXPECT_EQ(LogFrom(pattern), (std::vector<std::string>{
+                                            pattern, std::string("Refused file name from the server: ") + k.logged,
+                                            "No updates available"}));
+        } else {
+            EXPECT_EQ(p.DirName, "/H6/1005GOOD.EXE");
+        }
+    }
+}
+
+TEST_F(Faults, EmptyMalformedAndHugeListings) {
+    std::filesystem::create_directories(root_ + "/private/update/EMPTY");
+    std::filesystem::create_directories(root_ + "/private/update/HUGE");
+    for (int i = 0; i < 10000; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/private/update/HUGE/X%05d.BIN", i);
+        std::FILE* f = std::fopen((root_ + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    Put("private/update/HUGE/1005LAST.EXE", Pattern(7));
+    const std::string longName = "1005" + std::string(60000, 'A') + ".EXE";
+    ASSERT_TRUE(Serve(ServerKind::Pyftpdlib,
+                      R"({"lines": ["garbage", "total 12", "", "-rw-r--r-- 1 a b notasize Jan 01 00:00 1005SIZE.EXE",)"
+                      R"( "-rw-r--r-- 1 a b 12", "-rw-r--r-- 1 a b 12 Jan 01 00:00",)"
+                      R"( "-rw-r--r-- 1 a b 100 Jan 01 00:00 )" +
+                          longName + R"("]})"));
+    CVELTInternetHook hook(&owner_);
+    ASSERT_TRUE(hook.OpenSession());
+    CVELTProduct empty = Product("EMPTY", "1005");
+    EXPECT_FALSE(hook.FindUpdate(empty, "EXE"));
+    EXPECT_EQ(empty.DirName, "No updates available");
+    CVELTProduct huge = Product("HUGE", "1005");
+    EXPECT_TRUE(hook.FindUpdate(huge, "EXE"));
+    EXPECT_EQ(huge.DirName, "/HUGE/1005LAST.EXE");
+    EXPECT_EQ(huge.PatchSize, 7u);
+}
+
+}  // namespace
+}  // namespace velt::test

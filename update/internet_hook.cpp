@@ -1,0 +1,228 @@
+#include "update/internet_hook.h"
+
+#include <vector>
+
+#include "app/diagnostic_log.h"
+#include "app/utilities.h"
+#include "platform/core/last_error.h"
+#include "platform/files/files.h"
+#include "platform/profile/profile.h"
+#include "platform/system/system.h"
+#include "platform/ui/cursor.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/win_app.h"
+#include "update/server_names.h"
+
+namespace {
+
+constexpr const char* kLoginFailedText =
+    "Ihre Internet-Verbindung ist ungültig.\nBitte überprüfen Sie Ihre Einstellungen, und versuchen Sie es noch "
+    "einmal.";
+constexpr const char* kNoUpdates = "No updates available";
+constexpr DWORD kReplyTextSize = 256;
+constexpr DWORD kLevelWidth = 11;
+
+// The busy cursor while an operation works; the previous one afterwards.
+class BusyCursor {
+public:
+    BusyCursor() : previous_(SetCursor(LoadCursorA(nullptr, IDC_APPSTARTING))) {}
+    ~BusyCursor() { SetCursor(previous_ ? previous_ : LoadCursorA(nullptr, IDC_ARROW)); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    HCURSOR previous_;
+};
+
+const char* AppName() {
+    CWinApp* app = AfxGetApp();
+    return app && app->m_pszAppName ? app->m_pszAppName : "VELTPat";
+}
+
+}  // namespace
+
+CVELTInternetHook::CVELTInternetHook(CVELTTransferOwner* owner) : owner_(owner) {}
+
+CVELTInternetHook::CVELTInternetHook(CVELTTransferOwner* owner, const UpdateServerSettings& settings)
+    : owner_(owner), settings_(settings), settingsGiven_(true) {}
+
+CVELTInternetHook::~CVELTInternetHook() {
+    if (session_) CloseSession();
+}
+
+void CVELTInternetHook::Pump() { PumpMessages(owner_ ? owner_->OwnerWindow() : nullptr); }
+
+bool CVELTInternetHook::OpenSession() {
+    BusyCursor busy;
+    if (!settingsGiven_) settings_ = ReadUpdateServerSettings();
+    owner_->ShowStatus("Internet-Verbindung wird hergestellt.");
+    session_ = InternetOpenA(kUpdateAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+    LogPrintf("Verbindung zu %s wird hergestellt\n", settings_.host.c_str());
+    bool loggedIn = false;
+    if (session_) {
+        owner_->ShowStatus("Internet-Verbindung wird überprüft.");
+        LogPrintf("Verbindung wird überprüft\n");
+        loggedIn = Login();
+    }
+    owner_->ShowStatus("Suche nach AutoAktualisierung-Server.");
+    return session_ && loggedIn;
+}
+
+bool CVELTInternetHook::Login() {
+    BusyCursor busy;
+    // A connection still held (the first login of the run, or one that a
+    // refused download left) is closed rather than left open until the end.
+    CloseConnection();
+    const DWORD flags = settings_.passive ? INTERNET_FLAG_PASSIVE : 0;
+    connection_ = InternetConnectA(session_, settings_.host.c_str(),
+                                   settings_.port ? settings_.port : INTERNET_INVALID_PORT_NUMBER,
+                                   settings_.user.c_str(), settings_.password.c_str(), INTERNET_SERVICE_FTP, flags, 0);
+    LogPrintf("Logging into external servers\n");
+    Pump();
+    if (!connection_) MessageBoxA(owner_->OwnerWindow(), kLoginFailedText, AppName(), MB_OK);
+    return connection_ != nullptr;
+}
+
+void CVELTInternetHook::CloseConnection() {
+    if (connection_) InternetCloseHandle(connection_);
+    connection_ = nullptr;
+}
+
+void CVELTInternetHook::CloseSession() {
+    CloseConnection();
+    if (session_) InternetCloseHandle(session_);
+    session_ = nullptr;
+}
+
+bool CVELTInternetHook::FindUpdate(CVELTProduct& product, const std::string& extension) {
+    BusyCursor busy;
+    bool loggedIn = connection_ != nullptr;
+    if (!loggedIn) loggedIn = Login();
+
+    const std::string pattern =
+        std::string(kUpdateRoot) + "/" + product.DirName + "/" + product.PatchVersion + "????." + extension;
+    owner_->ShowStatus("Suche nach möglichen Aktualisierungen.");
+    LogPrintf("Prüfung läuft auf %s\n", pattern.c_str());
+
+    WIN32_FIND_DATAA found{};
+    HINTERNET find =
+        loggedIn ? FtpFindFirstFileA(connection_, pattern.c_str(), &found, INTERNET_FLAG_RAW_DATA, 0) : nullptr;
+    if (find) {
+        InternetCloseHandle(find);
+        // Only the first entry counts; a name that is not a bare file name
+        // would lead the download out of its directory.
+        if (!IsBareServerFileName(found.cFileName)) {
+            LogPrintf("Refused file name from the server: %s\n", PrintableServerName(found.cFileName).c_str());
+            find = nullptr;
+        }
+    }
+    if (find) {
+        product.DirName = "/" + product.DirName + "/" + found.cFileName;
+        LogPrintf("File size: %d \n", static_cast<int>(found.nFileSizeLow));
+        product.PatchSize = found.nFileSizeLow;
+        CloseConnection();
+        LogPrintf("Update found %s\n", product.DirName.c_str());
+        return true;
+    }
+    if (loggedIn) {
+        LogPrintf("No updates available\n");
+        product.DirName = kNoUpdates;
+        CloseConnection();
+    }
+    return false;
+}
+
+void CVELTInternetHook::LogServerReply() {
+    DWORD code = 0;
+    std::vector<char> text(kReplyTextSize, '\0');
+    DWORD length = kReplyTextSize;
+    if (!InternetGetLastResponseInfoA(&code, text.data(), &length)) {
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return;
+        // A longer reply is cut to the width of the line.
+        text.assign(length + 1, '\0');
+        if (!InternetGetLastResponseInfoA(&code, text.data(), &length)) return;
+        text[kReplyTextSize - 1] = '\0';
+    }
+    LogPrintf("VELTPatch: %s\n", text.data());
+}
+
+bool CVELTInternetHook::RetrieveFile(const std::string& serverPath, const std::string& localPath) {
+    BusyCursor busy;
+    Login();
+    owner_->ShowStatus("Anmeldung an den Tolvane AutoAktualisierung-Server läuft.");
+    const std::string fullPath = std::string(kUpdateRoot) + serverPath;
+    LogPrintf("Looking for %s\n", fullPath.c_str());
+
+    SECURITY_ATTRIBUTES security{};
+    security.nLength = sizeof security;
+    security.lpSecurityDescriptor = nullptr;
+    security.bInheritHandle = FALSE;
+    HANDLE local = CreateFileA(localPath.c_str(), GENERIC_WRITE, 0, &security, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (local == INVALID_HANDLE_VALUE) {
+        LogPrintf("Can't create the local file %s\n", localPath.c_str());
+        return false;
+    }
+    LogPrintf("Local patch name %s\n", localPath.c_str());
+    owner_->ShowStatus("Aktualisierungsdatei-Informationen werden verifiziert.");
+
+    HINTERNET file = FtpOpenFileA(connection_, fullPath.c_str(), GENERIC_READ, FTP_TRANSFER_TYPE_BINARY, 0);
+    if (!file) {
+        if (GetLastError() == ERROR_INTERNET_EXTENDED_ERROR) LogServerReply();
+        CloseHandle(local);  // stays behind empty
+        return false;
+    }
+    owner_->TransferStarted();
+
+    // After a failure the server file and the connection are closed at once
+    // instead of staying open until the session ends.
+    auto fail = [&](const char* line) {
+        CloseHandle(local);
+        LogPrintf("%s", line);
+        InternetCloseHandle(file);
+        CloseConnection();
+        return false;
+    };
+    char block[kTransferBlockSize];
+    DWORD received = 0;
+    for (;;) {
+        DWORD got = 0;
+        if (!InternetReadFile(file, block, sizeof block, &got))
+            return fail("Can't read the file - Closing connection\n");
+        owner_->TransferProgress(received);
+        received += got;
+        if (got == 0 || owner_->Cancelled) {
+            // A stop ends here too; the block in hand is not written.
+            InternetCloseHandle(file);
+            CloseConnection();
+            owner_->TransferEnded();
+            FlushFileBuffers(local);
+            CloseHandle(local);
+            return true;
+        }
+        DWORD written = 0;
+        if (!WriteFile(local, block, got, &written, nullptr) || written != got)
+            return fail("Can't write the file - Closing connection\n");
+        Pump();
+    }
+}
+
+bool CVELTInternetHook::CrossReference(CVELTProduct& product) {
+    BusyCursor busy;
+    const std::string serverPath = "/" + product.DirName + "/VERSION.INI";
+    char temp[MAX_PATH + 1] = {};
+    const DWORD tempLength = GetTempPathA(sizeof temp, temp);
+    const std::string localPath = std::string(temp, tempLength < sizeof temp ? tempLength : 0) + "VERSION.INI";
+    owner_->ShowStatus("Querverweise zu den Updates werden erstellt.");
+    if (RetrieveFile(serverPath, localPath)) {
+        char level[kLevelWidth + 1] = {};
+        const DWORD length = GetPrivateProfileStringA("VerRef", product.Version.c_str(), "0", level, sizeof level,
+                                                      localPath.c_str());
+        if (length > 0) product.PatchVersion.assign(level, length);
+    } else {
+        // Without the file the product has no key in it either.
+        product.PatchVersion = "0";
+    }
+    DeleteFileA(localPath.c_str());
+    return true;
+}

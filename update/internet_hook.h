@@ -1,0 +1,73 @@
+// The utility's session with the publisher's FTP update server: login,
+// the search for update files by patch level, the cross-reference file
+// "VERSION.INI", and downloads in 512-byte blocks with progress for the owner.
+//
+// Server layout: every update file lies below "/private/update", in one
+// folder per product named by its DirName ("VELTPATCH" for the utility
+// itself). An archive is named by the patch level it applies to, without
+// dots, and four further characters: "1005????.EXE"; its information text has
+// the same name with "TXT". A folder may hold "VERSION.INI", section
+// [VerRef]: product version -> patch level to search with.
+//
+// Every operation runs on the user-interface thread and pumps messages; the
+// engine makes one object per update run. Nearly every server operation logs
+// in anew, on the one Internet session of the run.
+#pragma once
+
+#include <string>
+
+#include "platform/core/wintypes.h"
+#include "platform/net/wininet.h"
+#include "products/product.h"
+#include "update/transfer_owner.h"
+#include "update/update_settings.h"
+
+inline constexpr const char* kUpdateAgent = "VELT Patch";
+inline constexpr const char* kUpdateRoot = "/private/update";
+inline constexpr DWORD kTransferBlockSize = 512;
+
+class CVELTInternetHook {
+public:
+    // Reads the server settings from the registry when the session opens.
+    explicit CVELTInternetHook(CVELTTransferOwner* owner);
+    // Uses these settings instead (tools that name the server themselves).
+    CVELTInternetHook(CVELTTransferOwner* owner, const UpdateServerSettings& settings);
+    virtual ~CVELTInternetHook();
+    CVELTInternetHook(const CVELTInternetHook&) = delete;
+    CVELTInternetHook& operator=(const CVELTInternetHook&) = delete;
+
+    // Opens the Internet session and logs in; true when both worked.
+    bool OpenSession();
+    // A new FTP login; a failed one tells the user with a message box.
+    bool Login();
+    // Closes the connection and the session.
+    void CloseSession();
+
+    // Looks for level + "????." + extension in the product's folder. Found:
+    // DirName becomes the file's path below the update root ("/GAME/1005ABCD.EXE")
+    // and PatchSize its size (low 32 bits). Not found: DirName becomes
+    // "No updates available". Reads DirName and PatchVersion (the level).
+    bool FindUpdate(CVELTProduct& product, const std::string& extension);
+    // Downloads the file at serverPath (below the update root, starting with
+    // "/") into localPath, a Windows path. True when the file came whole or
+    // the owner stopped the transfer; false when the local file cannot be
+    // made, the server refuses the file, or a read or write fails.
+    bool RetrieveFile(const std::string& serverPath, const std::string& localPath);
+    // For a product without patch level: its level from the folder's
+    // "VERSION.INI" by its Version, "0" when there is none. Always true.
+    bool CrossReference(CVELTProduct& product);
+
+    bool HasSession() const { return session_ != nullptr; }
+    bool HasConnection() const { return connection_ != nullptr; }
+
+private:
+    void CloseConnection();
+    void Pump();
+    void LogServerReply();
+
+    CVELTTransferOwner* owner_;
+    UpdateServerSettings settings_;
+    bool settingsGiven_ = false;
+    HINTERNET session_ = nullptr;
+    HINTERNET connection_ = nullptr;
+};

@@ -1,0 +1,22 @@
+// The update server's settings: values of HKLM\SOFTWARE\KestroWorks\VELTPatch
+// with their defaults from resources/defaults.reg. No password is built in.
+#pragma once
+
+#include <string>
+
+#include "platform/core/wintypes.h"
+
+inline constexpr const char* kUpdateSettingsKey = "SOFTWARE\\KestroWorks\\VELTPatch";
+
+struct UpdateServerSettings {
+    std::string host;
+    WORD port = 0;  // 0: the service's default port
+    std::string user;
+    std::string password;  // never logged or shown
+    bool passive = false;  // passive FTP for users behind NAT; active otherwise
+};
+
+// Reads "UpdateServer", "UpdatePort", "UpdateUser", "UpdatePassword" and
+// "PassiveFtp". A missing value reads as empty (0 for the numbers); a
+// number may also be given as decimal text; a port beyond 65535 counts as 0.
+UpdateServerSettings ReadUpdateServerSettings();
