@@ -1,0 +1,122 @@
+// veltcheck against real servers: a product's update found, its information
+// text and archive downloaded, and "VERSION.INI" followed.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/support/temp_root.h"
+#include "tests/update/session_fixture.h"
+
+namespace velt::test {
+namespace {
+
+struct CheckRun {
+    int exitCode = -1;  // -1: did not end within a minute
+    std::string out;
+};
+
+CheckRun RunVeltcheck(const std::vector<std::string>& args, const std::string& outPath) {
+    const std::string program = BinDir() + "/veltcheck";
+    pid_t pid = fork();
+    if (pid == 0) {
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(out, 2);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    CheckRun run;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            run.out = ReadHostFile(outPath);
+            return run;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = ReadHostFile(outPath);
+    return run;
+}
+
+bool Has(const std::string& out, const std::string& line) { return out.find(line + "\n") != std::string::npos; }
+
+class Veltcheck : public SessionTest, public testing::WithParamInterface<ServerKind> {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        Put("private/update/GAMEONE/VERSION.INI", "[VerRef]\r\n1.0.0.0=1.0.0.2\r\n");
+        Put("private/update/GAMEONE/1002ABCD.EXE", Pattern(20000));
+        Put("private/update/GAMEONE/1002ABCD.TXT", "Neue Strecke: N\xFCrburgring\r\n");  // Windows-1252
+        WriteHostFile(HostC("SPIELE/GAMEONE/KESTRO.INF"),
+                      "[Ident]\r\nShortTitle=GameOne\r\nVersion=1.0.0.0\r\nPatchVersion=0.0.0.0\r\n");
+        WriteHostFile(HostC("SPIELE/GAMEONE/LANGUAGE.INF"), "[Ident]\r\nTitle=Game One\r\nDirName=gameone\r\n");
+        WriteHostFile(HostC("SPIELE/CURRENT/KESTRO.INF"), "[Ident]\r\nVersion=1.0.0.0\r\nPatchVersion=1.0.0.9\r\n");
+        WriteHostFile(HostC("SPIELE/CURRENT/LANGUAGE.INF"), "[Ident]\r\nTitle=Current\r\nDirName=GAMEONE\r\n");
+    }
+    std::string Port() const { return std::to_string(ftp_ ? ftp_->Port() : vsftpd_->Port()); }
+};
+
+TEST_P(Veltcheck, FindsFollowsAndDownloads) {
+    SERVE_OR_SKIP(GetParam());
+    const CheckRun run = RunVeltcheck({"127.0.0.1", Port(), "C:\\SPIELE\\GAMEONE"}, dir_ + "/out.txt");
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    for (const char* line : {
+             "Product: Game One (GAMEONE), version 1.0.0.0, patch level 0.0.0.0",
+             "VERSION.INI: version 1.0.0.0 searches with level 1.0.0.2",
+             "Update found: /GAMEONE/1002ABCD.EXE, 20000 bytes",
+             "Information text C:\\SPIELE\\GAMEONE\\~VELTPat\\1002ABCD.TXT:",
+             "Neue Strecke: N\xC3\xBCrburgring\r",  // shown in UTF-8
+             "Archive downloaded: C:\\SPIELE\\GAMEONE\\~VELTPat\\1002ABCD.EXE",
+             "  20000 bytes in 41 progress calls (20000 listed)",
+         })
+        EXPECT_TRUE(Has(run.out, line)) << line << "\n" << run.out;
+    EXPECT_EQ(ReadHostFile(HostC("SPIELE/GAMEONE/~VELTPat/1002ABCD.EXE")), Pattern(20000));
+    EXPECT_EQ(ReadHostFile(HostC("SPIELE/GAMEONE/~VELTPat/1002ABCD.TXT")), "Neue Strecke: N\xFCrburgring\r\n");
+}
+
+TEST_P(Veltcheck, ServerFromTheSettingsAndNoUpdate) {
+    SERVE_OR_SKIP(GetParam());
+    const CheckRun run = RunVeltcheck({"C:\\SPIELE\\CURRENT\\"}, dir_ + "/out.txt");
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    EXPECT_TRUE(Has(run.out, "Server: 127.0.0.1:" + Port() + ", active")) << run.out;
+    EXPECT_TRUE(Has(run.out, "No update for level 1009")) << run.out;
+}
+
+TEST_P(Veltcheck, FailuresAreTold) {
+    SERVE_OR_SKIP(GetParam());
+    SetSetting("UpdatePassword", "wrong");
+    SetSetting("UpdateUser", "nobody");
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* line;
+    } cases[] = {
+        {{"127.0.0.1", Port(), "C:\\NOWHERE"},
+         2,
+         "No product in C:\\NOWHERE\\ (KESTRO.INF and LANGUAGE.INF are needed)"},
+        {{"127.0.0.1", Port(), "C:\\SPIELE\\GAMEONE"}, 2, "No session with the update server"},
+        {{"127.0.0.1", "http", "C:\\SPIELE\\GAMEONE"}, 2, "usage: veltcheck [HOST PORT] PRODUCT_DIR"},
+    };
+    for (const auto& k : cases) {
+        const CheckRun run = RunVeltcheck(k.args, dir_ + "/out.txt");
+        EXPECT_EQ(run.exitCode, k.exitCode) << run.out;
+        EXPECT_TRUE(Has(run.out, k.line)) << k.line << "\n" << run.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, Veltcheck, testing::Values(ServerKind::Pyftpdlib, ServerKind::Vsftpd),
+                         [](const auto& info) { return ServerKindName(info.param); });
+
+}  // namespace
+}  // namespace velt::test
