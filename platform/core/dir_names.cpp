@@ -59,6 +59,14 @@ public:
 
     bool Find(const std::string& dir, std::string_view winName, std::string& hostName) {
         struct stat st;
+        // A name that exists as written is the match (it wins over names that
+        // differ only in case), and needs no listing: directories that change
+        // all the time, as during a patch, are not re-read for every name.
+        std::string exact = HostName(winName);
+        if (::lstat((dir == "/" ? "/" + exact : dir + "/" + exact).c_str(), &st) == 0) {
+            hostName = std::move(exact);
+            return true;
+        }
         if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
         DirStamp stamp = DirStamp::Of(st);
         std::string key = UpperKey(winName);
