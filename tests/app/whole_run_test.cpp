@@ -148,7 +148,8 @@ TEST(WholeRun, GameStartedFormIsLogged) {
               std::string::npos)
         << Log();
     EXPECT_EQ(run.help, "");
-    EXPECT_NE(run.boxes.find("in dieser Version noch nicht enthalten."), std::string::npos) << run.boxes;
+    // No game window and no prepared patch: nothing to warn about.
+    EXPECT_EQ(run.boxes, "");
 }
 
 class WholeRunWithDisplay : public velt::test::XvfbTest {};
