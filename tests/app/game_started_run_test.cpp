@@ -72,9 +72,10 @@ protected:
         chmod(script.c_str(), 0755);
     }
 
-    UtilityRun Run() {
-        // The title holds a blank, so the game's line comes as three words.
-        return RunUtility({"-Spiel", "X/VeltGame/C:\\GAMES\\X\\/C:\\GAMES\\X\\RESTART.EXE", "/restart"}, HostC(""),
+    // The title holds a blank, so the game's line comes as three words.
+    UtilityRun Run(std::vector<std::string> words = {"-Spiel", "X/VeltGame/C:\\GAMES\\X\\/C:\\GAMES\\X\\RESTART.EXE",
+                                                     "/restart"}) {
+        return RunUtility(words, HostC(""),
                           {{"DISPLAY", xvfb_.Display()},
                            {"QT_QPA_PLATFORM", "xcb"},
                            {"VELTPAT_TIME_SCALE", "20"},
@@ -124,6 +125,21 @@ TEST_F(GameStartedRun, GameNotRunningIsPatchedAndStarted) {
     EXPECT_EQ(run.boxes, "");
     ExpectPatchedAndRestarted();
     EXPECT_EQ(Log().find("The application terminated normally"), std::string::npos) << Log();
+}
+
+TEST_F(GameStartedRun, EmptyTitleAppliesThePreparedFilesToTheProduct) {
+    // Read as an archive, the temporary directory would be run as a program
+    // and the files installed relative to the current directory (C:\).
+    UtilityRun run = Run({"-/VeltGame/C:\\GAMES\\X\\/C:\\GAMES\\X\\RESTART.EXE", "/restart"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.boxes, "");
+    ExpectPatchedAndRestarted();
+    EXPECT_FALSE(fs::exists(HostC("GAME.DAT")));
+    EXPECT_FALSE(fs::exists(HostC("KESTRO.INF")));
+    EXPECT_NE(Log().find("Application Title: \r\n"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("No application title: applying the prepared files of the temporary directory\r\n"),
+              std::string::npos)
+        << Log();
 }
 
 TEST_F(GameStartedRun, SecondWindowIsWarnedAboutAndClosedToo) {

@@ -238,6 +238,62 @@ TEST_F(DialogTest, TabRunsThroughTheTabStopsInTemplateOrder) {
     dlg.DestroyWindow();
 }
 
+// A page of the wizard: a child dialog inside the frame.
+class PageDlg : public CDialog {
+public:
+    std::vector<std::string> calls;
+    void OnStart() { calls.push_back("start"); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(PageDlg, CDialog)
+    ON_BN_CLICKED(1018, &PageDlg::OnStart)
+END_MESSAGE_MAP()
+
+DialogTemplate Page() {
+    return DialogTemplate{903, "", 0, 0, 190, 50, WS_CHILD | DS_CONTROL, "MS Sans Serif", 8,
+                          {
+                              {1017, ControlKind::Edit, "", 5, 5, 100, 12, WS_VISIBLE | WS_TABSTOP},
+                              {1018, ControlKind::PushButton, "&Starten", 110, 5, 50, 14, kButton},
+                          }};
+}
+
+TEST_F(DialogTest, ChildDialogNavigatesItselfAndLeavesEscapeToItsFrame) {
+    FrameDlg frame;
+    frame.cancelEnds = false;
+    ASSERT_TRUE(frame.CreateIndirect(Frame()));
+    PageDlg page;
+    ASSERT_TRUE(page.CreateIndirect(Page(), &frame));
+    EXPECT_EQ(page.GetParent(), &frame);
+    EXPECT_FALSE(page.GetWidget()->isWindow());
+    RECT placeholder;
+    frame.GetDlgItem(1008)->GetWindowRect(&placeholder);
+    frame.ScreenToClient(&placeholder);
+    page.MoveWindow(&placeholder);
+    page.ShowWindow(SW_SHOW);
+    Activate(frame);
+    frame.calls.clear();
+
+    page.GetDlgItem(1017)->SetFocus();
+    std::vector<int> inPage;
+    for (int i = 0; i < 3; ++i) {
+        Key(Qt::Key_Tab);
+        inPage.push_back(FocusId());
+    }
+    EXPECT_EQ(inPage, (std::vector<int>{1018, 1017, 1018}));
+    Key(Qt::Key_Return);  // the page's own button, to the page
+    EXPECT_EQ(page.calls, (std::vector<std::string>{"start"}));
+    Key(Qt::Key_Escape);  // the frame's cancel
+    EXPECT_EQ(frame.calls, (std::vector<std::string>{"cancel"}));
+
+    // The frame's own navigation passes over the page.
+    frame.GetDlgItem(1040)->SetFocus();
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(FocusId(), 1005);
+    page.DestroyWindow();
+    frame.DestroyWindow();
+}
+
 TEST_F(DialogTest, DoModalEndsWithTheResultAndDestroysTheWindow) {
     FrameDlg dlg;
     ASSERT_TRUE(dlg.InitModalIndirect(Frame()));
