@@ -11,6 +11,7 @@
 #include "platform/ui/cursor.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/win_app.h"
+#include "update/local_file_writer.h"
 #include "update/server_names.h"
 
 namespace {
@@ -153,13 +154,8 @@ bool CVELTInternetHook::RetrieveFile(const std::string& serverPath, const std::s
     const std::string fullPath = std::string(kUpdateRoot) + serverPath;
     LogPrintf("Looking for %s\n", fullPath.c_str());
 
-    SECURITY_ATTRIBUTES security{};
-    security.nLength = sizeof security;
-    security.lpSecurityDescriptor = nullptr;
-    security.bInheritHandle = FALSE;
-    HANDLE local = CreateFileA(localPath.c_str(), GENERIC_WRITE, 0, &security, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (local == INVALID_HANDLE_VALUE) {
+    CLocalFileWriter local;
+    if (!local.Create(localPath)) {
         LogPrintf("Can't create the local file %s\n", localPath.c_str());
         return false;
     }
@@ -169,7 +165,7 @@ bool CVELTInternetHook::RetrieveFile(const std::string& serverPath, const std::s
     HINTERNET file = FtpOpenFileA(connection_, fullPath.c_str(), GENERIC_READ, FTP_TRANSFER_TYPE_BINARY, 0);
     if (!file) {
         if (GetLastError() == ERROR_INTERNET_EXTENDED_ERROR) LogServerReply();
-        CloseHandle(local);  // stays behind empty
+        local.Close();  // stays behind empty
         return false;
     }
     owner_->TransferStarted();
@@ -177,7 +173,7 @@ bool CVELTInternetHook::RetrieveFile(const std::string& serverPath, const std::s
     // After a failure the server file and the connection are closed at once
     // instead of staying open until the session ends.
     auto fail = [&](const char* line) {
-        CloseHandle(local);
+        local.Close();
         LogPrintf("%s", line);
         InternetCloseHandle(file);
         CloseConnection();
@@ -195,14 +191,12 @@ bool CVELTInternetHook::RetrieveFile(const std::string& serverPath, const std::s
             // A stop ends here too; the block in hand is not written.
             InternetCloseHandle(file);
             CloseConnection();
+            if (!local.Flush()) return fail("Can't write the file - Closing connection\n");
             owner_->TransferEnded();
-            FlushFileBuffers(local);
-            CloseHandle(local);
+            local.Close();
             return true;
         }
-        DWORD written = 0;
-        if (!WriteFile(local, block, got, &written, nullptr) || written != got)
-            return fail("Can't write the file - Closing connection\n");
+        if (!local.Append(block, got)) return fail("Can't write the file - Closing connection\n");
         Pump();
     }
 }

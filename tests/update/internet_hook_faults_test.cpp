@@ -27,7 +27,7 @@ CVELTProduct Product(const std::string& dirName, const std::string& patchVersion
     return p;
 }
 
-class Faults : public SessionTest {
+class SessionFaults : public SessionTest {
 protected:
     void SetUp() override {
         SessionTest::SetUp();
@@ -41,7 +41,7 @@ protected:
     bool ServerSaw(const std::string& text) const { return ftp_->LogContains(text); }
 };
 
-TEST_F(Faults, BadPasswordShowsTheMessageAtEveryLogin) {
+TEST_F(SessionFaults, BadPasswordShowsTheMessageAtEveryLogin) {
     Put("private/update/GAME/1005ABCD.EXE", Pattern(10));
     ASSERT_TRUE(Serve(ServerKind::Pyftpdlib));
     SetSetting("UpdatePassword", "wrong-secret");
@@ -59,7 +59,7 @@ TEST_F(Faults, BadPasswordShowsTheMessageAtEveryLogin) {
     EXPECT_FALSE(ServerSaw("wrong-secret"));
 }
 
-TEST_F(Faults, RefusedFileLogsTheServersReplyAndFails) {
+TEST_F(SessionFaults, RefusedFileLogsTheServersReplyAndFails) {
     Put("private/update/GAME/1005ABCD.EXE", Pattern(1000));
     ASSERT_TRUE(Serve(ServerKind::Pyftpdlib, R"({"refuse": ["1005ABCD.EXE"]})"));
     CVELTInternetHook hook(&owner_);
@@ -75,7 +75,7 @@ TEST_F(Faults, RefusedFileLogsTheServersReplyAndFails) {
     EXPECT_EQ(LogLines().back().substr(0, 15), "VELTPatch: 550 ");
 }
 
-TEST_F(Faults, LocalFileThatCannotBeMadeFails) {
+TEST_F(SessionFaults, LocalFileThatCannotBeMadeFails) {
     Put("private/update/GAME/1005ABCD.EXE", Pattern(1000));
     ASSERT_TRUE(Serve(ServerKind::Pyftpdlib));
     CVELTInternetHook hook(&owner_);
@@ -87,7 +87,7 @@ TEST_F(Faults, LocalFileThatCannotBeMadeFails) {
     EXPECT_FALSE(ServerSaw(R"("cmd": "RETR")"));
 }
 
-TEST_F(Faults, CutConnectionLogsAndClosesEverything) {
+TEST_F(SessionFaults, CutConnectionLogsAndClosesEverything) {
     const std::string data = Pattern(100000);
     Put("private/update/GAME/1005DATA.EXE", data);
     Put("private/update/GAME/1005CTRL.EXE", data);
@@ -98,6 +98,7 @@ TEST_F(Faults, CutConnectionLogsAndClosesEverything) {
     for (const auto& k : cases) {
         SCOPED_TRACE(k.mode);
         owner_.events.clear();
+        owner_.progress.clear();
         // Slow enough that the cut comes after the transfer has started.
         ASSERT_TRUE(Serve(ServerKind::Pyftpdlib, std::string(R"({"rate": 200000, "cut": {")") + k.name +
                                                      R"(": 30000}, "cut_mode": ")" + k.mode + "\"}"));
@@ -105,13 +106,27 @@ TEST_F(Faults, CutConnectionLogsAndClosesEverything) {
         ASSERT_TRUE(hook.OpenSession());
         const std::string local = std::string("C:\\DL\\") + k.name;
         EXPECT_FALSE(hook.RetrieveFile(std::string("/GAME/") + k.name, local));
+        EXPECT_EQ(owner_.Count("ended"), 0u);
+        // A session that is cut whole can lose the server's start reply
+        // too; the open then fails instead of a read.
+        if (std::string(k.mode) == "control" && owner_.Count("started") == 0) {
+            EXPECT_EQ(LogLines().back(), "Local patch name " + local);
+            continue;
+        }
         EXPECT_EQ(LogLines().back(), "Can't read the file - Closing connection");
         EXPECT_EQ(owner_.Count("started"), 1u);
-        EXPECT_EQ(owner_.Count("ended"), 0u);
         // The blocks before the cut stay; the server file and the connection are closed.
         const std::string got = ReadHostFile(HostC(std::string("DL/") + k.name));
         EXPECT_LE(got.size(), 30000u);
         EXPECT_EQ(got, data.substr(0, got.size()));
+        // Every block that came is in the file (under load the cut can
+        // even come before the first block).
+        if (owner_.progress.empty()) {
+            EXPECT_EQ(got, "");
+        } else {
+            EXPECT_GT(got.size(), owner_.progress.back());
+            EXPECT_LE(got.size(), owner_.progress.back() + 512);
+        }
         EXPECT_FALSE(hook.HasConnection());
         // The session goes on with a new login.
         CVELTProduct p = Product("GAME", "1005");
@@ -119,7 +134,7 @@ TEST_F(Faults, CutConnectionLogsAndClosesEverything) {
     }
 }
 
-TEST_F(Faults, WriteFailureLogsAndClosesEverything) {
+TEST_F(SessionFaults, WriteFailureLogsAndClosesEverything) {
     Put("private/update/GAME/1005ABCD.EXE", Pattern(100000));
     ASSERT_TRUE(Serve(ServerKind::Pyftpdlib));
     CVELTInternetHook hook(&owner_);
@@ -138,14 +153,16 @@ TEST_F(Faults, WriteFailureLogsAndClosesEverything) {
     EXPECT_FALSE(ok);
     EXPECT_EQ(LogLines().back(), "Can't write the file - Closing connection");
     EXPECT_EQ(owner_.Count("ended"), 0u);
-    EXPECT_EQ(owner_.progress, (std::vector<DWORD>{0, 512, 1024, 1536, 2048}));
+    // What fitted stays; the failure shows at the latest after 64 KiB.
     EXPECT_EQ(ReadHostFile(HostC("DL/1005ABCD.EXE")), Pattern(2048));
+    ASSERT_GE(owner_.progress.size(), 5u);
+    EXPECT_LE(owner_.progress.back(), 65536u);
     EXPECT_FALSE(hook.HasConnection());
 }
 
 // Replies that never come end in a failure after the session's time-out
 // (a minute, shortened by the time scale), never in a hang.
-TEST_F(Faults, SilentServerFailsEveryOperation) {
+TEST_F(SessionFaults, SilentServerFailsEveryOperation) {
     Put("private/update/GAME/1005ABCD.EXE", Pattern(1000));
     struct Case {
         const char* command;
@@ -178,7 +195,7 @@ TEST_F(Faults, SilentServerFailsEveryOperation) {
     }
 }
 
-TEST_F(Faults, ActiveTransfersUnlessPassiveIsSet) {
+TEST_F(SessionFaults, ActiveTransfersUnlessPassiveIsSet) {
     Put("private/update/GAME/1005ABCD.EXE", Pattern(3000));
     for (DWORD passive : {0u, 1u}) {
         SCOPED_TRACE(passive);
@@ -197,7 +214,7 @@ TEST_F(Faults, ActiveTransfersUnlessPassiveIsSet) {
     }
 }
 
-TEST_F(Faults, TlsWhenTheServerOffersIt) {
+TEST_F(SessionFaults, TlsWhenTheServerOffersIt) {
     Put("private/update/GAME/1005ABCD.EXE", Pattern(3000));
     Certificate good, wrong;
     ASSERT_TRUE(MakeCertificate(dir_, true, &good));
@@ -227,7 +244,7 @@ TEST_F(Faults, TlsWhenTheServerOffersIt) {
     EXPECT_FALSE(ServerSaw(R"("cmd": "USER")"));
 }
 
-TEST_F(Faults, TwoMatchesTakeTheOneListedFirst) {
+TEST_F(SessionFaults, TwoMatchesTakeTheOneListedFirst) {
     Put("private/update/GAME/1005AAAA.EXE", Pattern(1));
     Put("private/update/GAME/1005ZZZZ.EXE", Pattern(2));
     struct Case {
@@ -251,7 +268,7 @@ TEST_F(Faults, TwoMatchesTakeTheOneListedFirst) {
 
 // A listed name becomes part of a local path: one that is not a bare file
 // name counts as no match, and the log says why.
-TEST_F(Faults, HostileListingNamesAreNotUsed) {
+TEST_F(SessionFaults, HostileListingNamesAreNotUsed) {
     Put("private/update/H1/1005\\..\\.EXE", Pattern(10));
     Put("private/update/H2/1005..AB.EXE", Pattern(10));
     Put("private/update/H3/1005C:AB.EXE", Pattern(10));
@@ -294,7 +311,7 @@ TEST_F(Faults, HostileListingNamesAreNotUsed) {
     }
 }
 
-TEST_F(Faults, EmptyMalformedAndHugeListings) {
+TEST_F(SessionFaults, EmptyMalformedAndHugeListings) {
     std::filesystem::create_directories(root_ + "/private/update/EMPTY");
     std::filesystem::create_directories(root_ + "/private/update/HUGE");
     for (int i = 0; i < 10000; ++i) {

@@ -31,7 +31,7 @@ std::vector<DWORD> ExpectedProgress(size_t size) {
     return out;
 }
 
-class BothServers : public SessionTest, public testing::WithParamInterface<ServerKind> {
+class SessionOnBothServers : public SessionTest, public testing::WithParamInterface<ServerKind> {
 protected:
     void SetUp() override {
         SessionTest::SetUp();
@@ -39,7 +39,7 @@ protected:
     }
 };
 
-TEST_P(BothServers, FindUpdateByLevelAndExtension) {
+TEST_P(SessionOnBothServers, FindUpdateByLevelAndExtension) {
     Put("private/update/GAME/1005ABCD.EXE", Pattern(100));
     Put("private/update/GAME/1005ABCD.TXT", Pattern(20));
     Put("private/update/GAME/10050000.ZIP", Pattern(3));
@@ -91,7 +91,7 @@ TEST_P(BothServers, FindUpdateByLevelAndExtension) {
     EXPECT_TRUE(boxes_.empty());
 }
 
-TEST_P(BothServers, RetrieveFileReportsEveryBlock) {
+TEST_P(SessionOnBothServers, RetrieveFileReportsEveryBlock) {
     const size_t sizes[] = {0, 1, 511, 512, 513, 1024, 70000};
     for (size_t size : sizes) Put("private/update/FILES/F" + std::to_string(size) + ".BIN", Pattern(size));
     // An existing local file is replaced.
@@ -120,7 +120,7 @@ TEST_P(BothServers, RetrieveFileReportsEveryBlock) {
     }
 }
 
-TEST_P(BothServers, StopFlagEndsTheTransferBeforeTheBlockInHand) {
+TEST_P(SessionOnBothServers, StopFlagEndsTheTransferBeforeTheBlockInHand) {
     Put("private/update/GAME/1005ABCD.EXE", Pattern(100000));
     SERVE_OR_SKIP(GetParam());
     CVELTInternetHook hook(&owner_);
@@ -135,7 +135,7 @@ TEST_P(BothServers, StopFlagEndsTheTransferBeforeTheBlockInHand) {
     EXPECT_FALSE(hook.HasConnection());
 }
 
-TEST_P(BothServers, CrossReferenceGivesTheLevelToSearchWith) {
+TEST_P(SessionOnBothServers, CrossReferenceGivesTheLevelToSearchWith) {
     Put("private/update/GAME/VERSION.INI", "[VerRef]\r\n1.0.0.0=1.0.0.2\r\n1.1.0.0 = 1.1.0.7\r\n");
     Put("private/update/GAME/1002ABCD.EXE", Pattern(10));
     Put("private/update/NOREF/1005ABCD.EXE", Pattern(10));
@@ -177,7 +177,7 @@ TEST_P(BothServers, CrossReferenceGivesTheLevelToSearchWith) {
 }
 
 // One run as the engine drives it, with every log line and status text.
-TEST_P(BothServers, OneRunWordForWord) {
+TEST_P(SessionOnBothServers, OneRunWordForWord) {
     Put("private/update/GAME/1005ABCD.EXE", Pattern(3000));
     SERVE_OR_SKIP(GetParam());
     {
@@ -224,7 +224,7 @@ TEST_P(BothServers, OneRunWordForWord) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, BothServers, testing::Values(ServerKind::Pyftpdlib, ServerKind::Vsftpd),
+INSTANTIATE_TEST_SUITE_P(Servers, SessionOnBothServers, testing::Values(ServerKind::Pyftpdlib, ServerKind::Vsftpd),
                          [](const auto& info) { return ServerKindName(info.param); });
 
 }  // namespace

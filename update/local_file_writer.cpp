@@ -1,0 +1,50 @@
+#include "update/local_file_writer.h"
+
+#include <cstring>
+
+#include "platform/files/files.h"
+
+bool CLocalFileWriter::Create(const std::string& path) {
+    Close();
+    SECURITY_ATTRIBUTES security{};
+    security.nLength = sizeof security;
+    security.lpSecurityDescriptor = nullptr;
+    security.bInheritHandle = FALSE;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, &security, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    file_ = h;
+    gathered_.reserve(kCapacity);
+    return true;
+}
+
+bool CLocalFileWriter::WriteGathered() {
+    if (!file_) return false;
+    if (gathered_.empty()) return true;
+    DWORD written = 0;
+    const DWORD size = static_cast<DWORD>(gathered_.size());
+    const bool ok = WriteFile(file_, gathered_.data(), size, &written, nullptr) && written == size;
+    gathered_.clear();
+    return ok;
+}
+
+bool CLocalFileWriter::Append(const void* data, DWORD size) {
+    if (!file_) return false;
+    if (gathered_.size() + size > kCapacity && !WriteGathered()) return false;
+    if (size >= kCapacity) {
+        DWORD written = 0;
+        return WriteFile(file_, data, size, &written, nullptr) && written == size;
+    }
+    const size_t at = gathered_.size();
+    gathered_.resize(at + size);
+    std::memcpy(gathered_.data() + at, data, size);
+    return gathered_.size() < kCapacity || WriteGathered();
+}
+
+bool CLocalFileWriter::Flush() { return WriteGathered() && FlushFileBuffers(file_); }
+
+void CLocalFileWriter::Close() {
+    if (!file_) return;
+    WriteGathered();
+    CloseHandle(file_);
+    file_ = nullptr;
+}
