@@ -105,22 +105,23 @@ bool CVELTInternetHook::FindUpdate(CVELTProduct& product, const std::string& ext
     owner_->ShowStatus("Suche nach möglichen Aktualisierungen.");
     LogPrintf("Prüfung läuft auf %s\n", pattern.c_str());
 
-    WIN32_FIND_DATAA found{};
-    HINTERNET find =
-        loggedIn ? FtpFindFirstFileA(connection_, pattern.c_str(), &found, INTERNET_FLAG_RAW_DATA, 0) : nullptr;
-    if (find) {
-        InternetCloseHandle(find);
-        // Only the first entry counts; a name that is not a bare file name
-        // would lead the download out of its directory.
-        if (!IsBareServerFileName(found.cFileName)) {
-            LogPrintf("Refused file name from the server: %s\n", PrintableServerName(found.cFileName).c_str());
-            find = nullptr;
-        }
+    WIN32_FIND_DATAA entry{};
+    bool found = false;
+    if (loggedIn) {
+        HINTERNET find = FtpFindFirstFileA(connection_, pattern.c_str(), &entry, INTERNET_FLAG_RAW_DATA, 0);
+        found = find != nullptr;
+        if (find) InternetCloseHandle(find);
     }
-    if (find) {
-        product.DirName = "/" + product.DirName + "/" + found.cFileName;
-        LogPrintf("File size: %d \n", static_cast<int>(found.nFileSizeLow));
-        product.PatchSize = found.nFileSizeLow;
+    // Only the first entry counts; a name that is not a bare file name
+    // would lead the download out of its directory.
+    if (found && !IsBareServerFileName(entry.cFileName)) {
+        LogPrintf("Refused file name from the server: %s\n", PrintableServerName(entry.cFileName).c_str());
+        found = false;
+    }
+    if (found) {
+        product.DirName = "/" + product.DirName + "/" + entry.cFileName;
+        LogPrintf("File size: %d \n", static_cast<int>(entry.nFileSizeLow));
+        product.PatchSize = entry.nFileSizeLow;
         CloseConnection();
         LogPrintf("Update found %s\n", product.DirName.c_str());
         return true;

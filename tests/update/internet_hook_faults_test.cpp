@@ -75,6 +75,28 @@ TEST_F(SessionFaults, RefusedFileLogsTheServersReplyAndFails) {
     EXPECT_EQ(LogLines().back().substr(0, 15), "VELTPatch: 550 ");
 }
 
+// A new login closes the connection that was still held (the first login
+// of the run, or one that a refused file left) instead of leaving it open.
+TEST_F(SessionFaults, EveryLoginEndsTheConnectionBefore) {
+    Put("private/update/GAME/1005ABCD.EXE", Pattern(1000));
+    ASSERT_TRUE(Serve(ServerKind::Pyftpdlib, R"({"refuse": ["1005ABCD.EXE"]})"));
+    auto count = [this](const std::string& text) {
+        int n = 0;
+        for (auto& line : ftp_->LogLines()) n += line.find(text) != std::string::npos;
+        return n;
+    };
+    CVELTInternetHook hook(&owner_);
+    ASSERT_TRUE(hook.OpenSession());
+    EXPECT_FALSE(hook.RetrieveFile("/GAME/1005ABCD.EXE", "C:\\DL\\A.EXE"));
+    EXPECT_FALSE(hook.RetrieveFile("/GAME/1005ABCD.EXE", "C:\\DL\\B.EXE"));
+    EXPECT_TRUE(hook.HasConnection());
+    EXPECT_EQ(count(R"("event": "login")"), 3);
+    EXPECT_EQ(count(R"("cmd": "QUIT")"), 2);
+    hook.CloseSession();
+    EXPECT_FALSE(hook.HasSession());
+    EXPECT_EQ(count(R"("cmd": "QUIT")"), 3);
+}
+
 TEST_F(SessionFaults, LocalFileThatCannotBeMadeFails) {
     Put("private/update/GAME/1005ABCD.EXE", Pattern(1000));
     ASSERT_TRUE(Serve(ServerKind::Pyftpdlib));
@@ -102,6 +124,9 @@ TEST_F(SessionFaults, CutConnectionLogsAndClosesEverything) {
         // Slow enough that the cut comes after the transfer has started.
         ASSERT_TRUE(Serve(ServerKind::Pyftpdlib, std::string(R"({"rate": 200000, "cut": {")") + k.name +
                                                      R"(": 30000}, "cut_mode": ")" + k.mode + "\"}"));
+        // Passive, as in the library's own cut test: an active data
+        // connection can let the cut overtake the server's start reply.
+        SetSetting("PassiveFtp", 1u);
         CVELTInternetHook hook(&owner_);
         ASSERT_TRUE(hook.OpenSession());
         const std::string local = std::string("C:\\DL\\") + k.name;

@@ -1,0 +1,380 @@
+#include "update/update_engine.h"
+
+#include <cstdio>
+
+#include "app/diagnostic_log.h"
+#include "app/utilities.h"
+#include "patch/patch_installer.h"
+#include "platform/files/files.h"
+#include "platform/profile/profile.h"
+#include "platform/system/clock.h"
+#include "platform/system/system.h"
+#include "platform/ui/message_box.h"
+#include "products/product_list.h"
+#include "update/engine_texts.h"
+#include "update/internet_hook.h"
+
+namespace {
+
+constexpr int kBackButton = 1002;
+constexpr int kNextButton = 1003;
+constexpr int kCancelButton = 2;
+constexpr const char* kNoUpdatesName = "No updates available";
+
+std::string TempDirectory() {
+    char temp[MAX_PATH + 1] = {};
+    const DWORD n = GetTempPathA(sizeof temp, temp);
+    return n > 0 && n < sizeof temp ? std::string(temp, n) : std::string();
+}
+
+// The part of a server path after its last "/".
+std::string LastServerComponent(const std::string& serverPath) {
+    const size_t slash = serverPath.rfind('/');
+    return slash == std::string::npos ? serverPath : serverPath.substr(slash + 1);
+}
+
+// The size of a local file, or -1 when it cannot be opened.
+std::int64_t LocalFileSize(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return -1;
+    DWORD high = 0;
+    const DWORD low = GetFileSize(file, &high);
+    CloseHandle(file);
+    return (static_cast<std::int64_t>(high) << 32) | low;
+}
+
+}  // namespace
+
+std::int64_t EngineNowSeconds() { return velt::NowSeconds(); }
+
+CVELTUpdateEngine::CVELTUpdateEngine(CVELTDownloadView& view) : view_(view) {}
+
+CVELTUpdateEngine::~CVELTUpdateEngine() = default;
+
+HWND CVELTUpdateEngine::OwnerWindow() const { return view_.Window(); }
+
+bool CVELTUpdateEngine::Declined(int index) const {
+    return index >= 0 && index < static_cast<int>(declined_.size()) && declined_[index];
+}
+
+void CVELTUpdateEngine::ShowInitialStatus() { view_.SetStatusLine(texts::kInitialStatus); }
+
+void CVELTUpdateEngine::Reset() {
+    Cancelled = false;
+    statistics_.Reset();
+    view_.StopAnimation(true);
+}
+
+void CVELTUpdateEngine::FillStatusList() {
+    CVELTProductList& list = ProductList();
+    if (list.GetCount() == 0) return;
+    view_.DeleteAllRows();
+    for (int i = 0; i < list.GetCount(); ++i) {
+        const CVELTProduct& product = list.GetAt(i);
+        if (product.Selected) view_.AddRow(product.Title, status_word::kPending);
+    }
+}
+
+// --- the button ------------------------------------------------------------
+
+void CVELTUpdateEngine::OnStartButton() {
+    switch (ButtonState) {
+        case StateReady:
+            view_.SetStartButtonText("&Anhalten");
+            view_.EnableFrameButton(kNextButton, false);
+            view_.EnableFrameButton(kBackButton, false);
+            view_.EnableFrameButton(kCancelButton, false);
+            ButtonState = StateRunning;
+            RunUpdate();
+            break;
+        case StateRunning:
+            StopBranch();
+            break;
+        default:
+            view_.ShowStartButton(false);
+            ApplyUpdates();
+            view_.SetStatusLine("Die Aktualisierung ist jetzt abgeschlossen.\nVielen Dank.");
+            view_.SetFrameButtonText(kCancelButton, "Schließen");
+            view_.EnableFrameButton(kCancelButton, true);
+            break;
+    }
+}
+
+void CVELTUpdateEngine::StopBranch() {
+    Cancelled = true;
+    view_.ShowProgressBar(false);
+    view_.EnableStartButton(false);
+    view_.StopAnimation(true);
+    view_.EnableFrameButton(kBackButton, true);
+    view_.EnableFrameButton(kCancelButton, true);
+    ButtonState = StateFinished;
+}
+
+// --- the run -----------------------------------------------------------------
+
+void CVELTUpdateEngine::RunUpdate() {
+    view_.SetBusyCursor(true);
+    auto hook = std::make_unique<CVELTInternetHook>(this);
+    CVELTProduct scratch;
+    declined_.assign(ProductList().GetCount(), false);
+    signing_ = ReadSigningKey();
+    if (signing_.set && !signing_.valid) LogPrintf("SigningKey holds no valid key: no archive will be applied\n");
+    view_.Pump();
+
+    if (!hook->OpenSession()) {
+        StopBranch();
+        view_.SetStatusLine("Unvollständige Internet-Verbindung.");
+        view_.SetFrameButtonText(kCancelButton, "Schließen");
+        Cancelled = true;
+        view_.Pump();
+    } else {
+        view_.Pump();
+        view_.EnsureBanner();
+        SelfUpdateCheck(*hook, scratch);
+        if (!selfUpdated_) {
+            int row = 0;
+            // The count is read anew for each step.
+            for (int i = 0; i < ProductList().GetCount(); ++i) {
+                view_.SetBusyCursor(true);
+                if (!ProductList().GetAt(i).Selected) continue;
+                if (!CheckProduct(*hook, scratch, i, row)) break;
+                view_.Pump();
+                ++row;
+            }
+        }
+    }
+    EndOfRun();
+    hook.reset();  // closes the Internet session
+}
+
+void CVELTUpdateEngine::SelfUpdateCheck(CVELTInternetHook& hook, CVELTProduct& scratch) {
+    view_.SetStatusLine("Suche nach Aktualisierungen für AutoAktualisierung.");
+    std::string version;
+    GetOwnProductVersion(version);
+    ReplaceChar(version, ',', '\0');
+    ReplaceChar(version, ' ', '\0');
+    scratch.PatchVersion = version;
+    scratch.Directory = scratch.PatchPath = TempDirectory();
+    scratch.DirName = "VELTPATCH";
+    if (!hook.FindUpdate(scratch, "EXE")) {
+        view_.SetStatusLine("AutoAktualisierung ist aktuell.");
+        return;
+    }
+    MessageBoxA(view_.Window(), texts::kSelfUpdateNotice, texts::kSelfUpdateCaption, MB_ICONQUESTION | MB_OK);
+    scratch.PatchPath += LastServerComponent(scratch.DirName);
+    ExpectedSize = static_cast<LONG>(scratch.PatchSize);
+    TransferEnded();
+    // A short, failed or badly signed archive of ourselves is not run: the
+    // products are checked as though there were no update.
+    if (FetchArchive(hook, scratch.DirName, scratch.PatchPath, scratch.PatchSize) != Download::Fetched) {
+        LogPrintf("Self-update not applied: %s\n", scratch.DirName.c_str());
+        view_.SetStatusLine(texts::kSelfUpdateFailed);
+        return;
+    }
+    {
+        CVELTPatchInstaller driver(CVELTPatchInstaller::PatchFromArchive);
+        driver.ApplyPatch(scratch);
+    }
+    view_.SetStatusLine("Dienstprogramm wird aktualisiert.");
+    selfUpdated_ = true;
+    view_.SetSelfUpdated();
+}
+
+bool CVELTUpdateEngine::CheckProduct(CVELTInternetHook& hook, CVELTProduct& scratch, int index, int row) {
+    CVELTProduct& product = ProductList().GetAt(index);
+    view_.SetRowStatus(row, status_word::kChecking);
+    view_.RepaintList();
+    view_.Pump();
+    if (product.PatchVersion == "0.0.0.0") {
+        // "VERSION.INI" has no listed size: its progress shows none.
+        ExpectedSize = kUnknownTransferSize;
+        hook.CrossReference(product);
+    }
+    ReplaceChar(product.PatchVersion, '.', '\0');
+    scratch.PatchVersion = product.PatchVersion;
+    scratch.DirName = product.DirName;
+
+    if (!hook.FindUpdate(product, "EXE")) {
+        view_.SetRowStatus(row, status_word::kNoUpdates);
+    } else {
+        view_.SetRowStatus(row, status_word::kFound);
+        view_.RepaintList();
+        const std::string localDir = product.Directory + "~VELTPat\\";
+        CreateDirectoryPath(localDir);
+        product.PatchPath = localDir + LastServerComponent(product.DirName);
+        scratch.PatchPath = product.PatchPath.substr(0, product.PatchPath.size() - 3) + "TXT";
+        OfferInformationText(hook, scratch, product, index, row);
+
+        if (!declined_[index]) {
+            view_.SetRowStatus(row, status_word::kDownloading);
+            ExpectedSize = static_cast<LONG>(product.PatchSize);
+            const Download result = FetchArchive(hook, product.DirName, product.PatchPath, product.PatchSize);
+            if (result == Download::Stopped) {
+                view_.SetRowStatus(row, status_word::kStopped);
+                return false;  // no check date for a stopped product
+            }
+            if (result == Download::Failed) {
+                view_.SetRowStatus(row, status_word::kFailed);
+                product.PatchPath.clear();  // nothing to apply
+            } else {
+                Fetched = true;
+                view_.SetRowStatus(row, status_word::kFetched);
+            }
+        }
+        TransferEnded();
+    }
+    WriteCheckDate(product);
+    return true;
+}
+
+void CVELTUpdateEngine::OfferInformationText(CVELTInternetHook& hook, CVELTProduct& scratch, CVELTProduct& product,
+                                             int index, int row) {
+    if (!hook.FindUpdate(scratch, "TXT")) return;
+    ExpectedSize = static_cast<LONG>(scratch.PatchSize);
+    TransferEnded();
+    std::string question = texts::kInformationQuestion;
+    const size_t placeholder = question.find("%1");
+    if (placeholder != std::string::npos) question.replace(placeholder, 2, product.Title);
+    if (MessageBoxA(view_.Window(), question.c_str(), texts::kInformationCaption, MB_ICONQUESTION | MB_YESNO) ==
+        IDYES) {
+        view_.SetStatusLine("Aktualisierungs-Informationsdatei wird abgerufen.");
+        if (hook.RetrieveFile(scratch.DirName, scratch.PatchPath)) {
+            view_.StopAnimation(false);
+            if (view_.ShowDetails(scratch.PatchPath) == IDCANCEL) {
+                view_.SetRowStatus(row, status_word::kSkipped);
+                LogPrintf("Patch Skipped\n");
+                declined_[index] = true;
+            }
+        }
+        view_.PostPaint();
+    }
+    view_.SetStatusLine("Aktualisierung wird fortgesetzt.");
+    StopAnimationAndBar();
+    view_.Pump();
+}
+
+CVELTUpdateEngine::Download CVELTUpdateEngine::FetchArchive(CVELTInternetHook& hook, const std::string& serverPath,
+                                                            const std::string& localPath, DWORD listedSize) {
+    const bool retrieved = hook.RetrieveFile(serverPath, localPath);
+    if (Cancelled) return Download::Stopped;
+    const std::int64_t size = LocalFileSize(localPath);
+    if (!retrieved || size != static_cast<std::int64_t>(listedSize)) {
+        LogPrintf("Download failed %s: %lld of %lu bytes\n", serverPath.c_str(), static_cast<long long>(size),
+                  static_cast<unsigned long>(listedSize));
+        DeleteFileA(localPath.c_str());
+        return Download::Failed;
+    }
+    if (!signing_.set) return Download::Fetched;
+
+    const std::string signaturePath = localPath + kSignatureExtension;
+    ExpectedSize = kUnknownTransferSize;
+    const bool signatureRetrieved = hook.RetrieveFile(serverPath + kSignatureExtension, signaturePath);
+    if (Cancelled) {
+        DeleteFileA(signaturePath.c_str());
+        return Download::Stopped;
+    }
+    SignatureCheck check = SignatureCheck::NoSignature;
+    if (signatureRetrieved && signing_.valid)
+        check = VerifyArchiveSignature(localPath, signaturePath, LastServerComponent(serverPath), signing_.key);
+    else if (signatureRetrieved)
+        check = SignatureCheck::BadSignature;
+    DeleteFileA(signaturePath.c_str());
+    if (check == SignatureCheck::Valid) return Download::Fetched;
+    LogPrintf("Signature check failed %s: %s\n", serverPath.c_str(), SignatureCheckName(check));
+    DeleteFileA(localPath.c_str());
+    return Download::Failed;
+}
+
+void CVELTUpdateEngine::WriteCheckDate(const CVELTProduct& product) {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    char date[16];
+    std::snprintf(date, sizeof date, "%02u/%02u/%02u", static_cast<unsigned>(now.wMonth) % 100u,
+                  static_cast<unsigned>(now.wDay) % 100u, static_cast<unsigned>(now.wYear) % 100u);
+    const std::string inf = product.Directory + "Kestro.inf";
+    WritePrivateProfileStringA("Ident", "PatchDate", date, inf.c_str());
+}
+
+void CVELTUpdateEngine::StopAnimationAndBar() {
+    view_.ShowProgressBar(false);
+    view_.StopAnimation(true);
+}
+
+void CVELTUpdateEngine::EndOfRun() {
+    StopAnimationAndBar();
+    view_.EnableFrameButton(kCancelButton, true);
+    view_.EnableFrameButton(kNextButton, false);
+    view_.EnableFrameButton(kBackButton, false);
+    if (Fetched && !Cancelled) {
+        view_.SetStatusLine(
+            "Der Herunterladevorgang ist abgeschlossen.\nKlicken Sie auf Fortfahren, um die Aktualisierungen "
+            "anzuwenden.\nSie können sich jetzt vom Internet abmelden.");
+        view_.SetStartButtonText("&Fortfahren");
+        ButtonState = StateFinished;
+        view_.EnableStartButton(true);
+    } else if (Cancelled) {
+        view_.SetStatusLine("Die Aktualisierung wurde abgebrochen.");
+        view_.ShowStartButton(false);
+        view_.SetFrameButtonText(kCancelButton, "&Schließen");
+    } else if (selfUpdated_) {
+        view_.SetStatusLine("Klicken Sie auf die Schaltfläche Fortfahren, um den Aktualisierungsprozeß abzuschließen.");
+        view_.ShowStartButton(false);
+        view_.SetFrameButtonText(kCancelButton, "&Fortfahren");
+    } else {
+        view_.SetStatusLine("Es sind derzeit keine Aktualisierungen zum Herunterladen vorhanden.");
+        view_.ShowStartButton(false);
+        view_.SetFrameButtonText(kCancelButton, "&Schließen");
+    }
+    view_.SetBusyCursor(false);
+}
+
+// --- the apply step ----------------------------------------------------------
+
+void CVELTUpdateEngine::ApplyUpdates() {
+    CVELTPatchInstaller driver(CVELTPatchInstaller::PatchFromArchive);
+    view_.SetStatusLine("Die Aktualisierungen werden angewendet.");
+    int row = 0;
+    for (int i = 0; i < ProductList().GetCount(); ++i) {
+        CVELTProduct& product = ProductList().GetAt(i);
+        if (!product.PatchPath.empty() && !Declined(i)) {
+            LogPrintf(":: PATCH EXPLOSION %s\n", product.Title.c_str());
+            view_.SetRowStatus(row, status_word::kApplying);
+            const bool applied = driver.ApplyPatch(product);
+            view_.SetRowStatus(row, applied ? status_word::kApplied : status_word::kFailed);
+            view_.Repaint();
+        }
+        if (product.Selected) ++row;
+    }
+}
+
+// --- the session's reports ---------------------------------------------------
+
+void CVELTUpdateEngine::ShowStatus(const std::string& text) {
+    view_.SetStatusLine(text);
+    Sleep(400);  // so that it can be read
+}
+
+void CVELTUpdateEngine::TransferStarted() {
+    statistics_.Start(EngineNowSeconds());
+    view_.ShowProgressBar(true);
+    view_.PlayAnimation();
+}
+
+void CVELTUpdateEngine::TransferProgress(DWORD received) {
+    statistics_.Sample(received, EngineNowSeconds());
+    // The last call of a transfer carries the listed size; it is always shown.
+    const bool last = ExpectedSize >= 0 && received >= static_cast<DWORD>(ExpectedSize);
+    if (!last && !view_.ProgressDue()) return;
+    view_.SetStatusLine(statistics_.ProgressText(received, ExpectedSize));
+    const int position = CTransferStatistics::BarPosition(received, ExpectedSize);
+    if (position >= 0) view_.SetProgressPosition(position);
+    view_.PostPaint();
+    view_.Pump();
+}
+
+void CVELTUpdateEngine::TransferEnded() {
+    view_.SetStatusLine("Suche nach der nächsten Aktualisierung...");
+    view_.ShowProgressBar(false);
+    view_.StopAnimation(true);
+}

@@ -1,0 +1,102 @@
+// The update engine behind the download page's button: one run over the
+// update server (the utility's own update first, then every selected
+// product), the apply step, the button's states 0 -> 1 -> 2, and the
+// progress display of the transfers. It runs on the user-interface thread
+// inside the button's click and keeps the interface alive by pumping; the
+// second click of the button stops it through that pumping.
+//
+// The engine speaks to the page and the frame only through CVELTDownloadView,
+// so that all of it runs without widgets.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "products/product.h"
+#include "update/download_view.h"
+#include "update/signature.h"
+#include "update/transfer_owner.h"
+#include "update/transfer_statistics.h"
+
+class CVELTInternetHook;
+
+// The status words of the product list's second column.
+namespace status_word {
+inline constexpr const char* kPending = "Ausstehend";
+inline constexpr const char* kChecking = "Prüfung läuft";
+inline constexpr const char* kNoUpdates = "Keine Aktualisierungen";
+inline constexpr const char* kFound = "Gefundene Aktualisierungen";
+inline constexpr const char* kSkipped = "Übersprungen";
+inline constexpr const char* kDownloading = "Herunterladevorgang läuft";
+inline constexpr const char* kFetched = "Abgerufen";
+inline constexpr const char* kStopped = "Abgebrochen";
+inline constexpr const char* kApplying = "Aktualisierung läuft";
+inline constexpr const char* kApplied = "Aktualisiert";
+inline constexpr const char* kFailed = "Gescheitert";
+}  // namespace status_word
+
+class CVELTUpdateEngine : public CVELTTransferOwner {
+public:
+    enum { StateReady = 0, StateRunning = 1, StateFinished = 2 };
+
+    explicit CVELTUpdateEngine(CVELTDownloadView& view);
+    ~CVELTUpdateEngine() override;
+    CVELTUpdateEngine(const CVELTUpdateEngine&) = delete;
+    CVELTUpdateEngine& operator=(const CVELTUpdateEngine&) = delete;
+
+    // Button 1018: starts the run (state 0), stops it (1), applies (2).
+    void OnStartButton();
+    // The run; returns at its end state.
+    void RunUpdate();
+    // Applies every fetched archive that was not declined.
+    void ApplyUpdates();
+    // One "Ausstehend" row per selected product, in list order.
+    void FillStatusList();
+    // The page's initial status line.
+    void ShowInitialStatus();
+    // The page's window is destroyed: the stop flag and the speed
+    // statistics are cleared, the animation stopped.
+    void Reset();
+
+    // The session's reports.
+    void ShowStatus(const std::string& text) override;
+    void TransferStarted() override;
+    void TransferProgress(DWORD received) override;
+    void TransferEnded() override;
+    HWND OwnerWindow() const override;
+
+    bool Fetched = false;
+    int ButtonState = StateReady;
+    LONG ExpectedSize = 0;  // the listed size of the file being transferred
+
+    const CTransferStatistics& Statistics() const { return statistics_; }
+    bool Declined(int index) const;
+    bool SelfUpdated() const { return selfUpdated_; }
+
+private:
+    enum class Download { Fetched, Stopped, Failed };
+
+    void StopBranch();
+    void SelfUpdateCheck(CVELTInternetHook& hook, CVELTProduct& scratch);
+    // False when the products' loop is to end at once (a stop).
+    bool CheckProduct(CVELTInternetHook& hook, CVELTProduct& scratch, int index, int row);
+    void OfferInformationText(CVELTInternetHook& hook, CVELTProduct& scratch, CVELTProduct& product, int index,
+                              int row);
+    // The archive and, when a key is set, its signature; a failed, short or
+    // badly signed archive is deleted.
+    Download FetchArchive(CVELTInternetHook& hook, const std::string& serverPath, const std::string& localPath,
+                          DWORD listedSize);
+    void WriteCheckDate(const CVELTProduct& product);
+    void EndOfRun();
+    void StopAnimationAndBar();
+
+    CVELTDownloadView& view_;
+    CTransferStatistics statistics_;
+    std::vector<bool> declined_;
+    SigningKeySetting signing_;
+    bool selfUpdated_ = false;
+};
+
+// Where the engine takes its calendar seconds (the personality's clock).
+std::int64_t EngineNowSeconds();
