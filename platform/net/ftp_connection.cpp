@@ -105,7 +105,9 @@ std::unique_ptr<Transfer> FtpConnection::OpenFile(const std::string& path, bool 
     curl_easy_setopt(t->Easy(), CURLOPT_TRANSFERTEXT, ascii ? 1L : 0L);
     Transfer* raw = t.get();
     if (!t->Drive([raw] { return raw->TransferReplySeen() || raw->Buffered() > 0; }, error)) return nullptr;
-    if (t->Done() && !t->Succeeded()) {
+    // Once the server has accepted the file, a failure that came right
+    // after (a cut transfer) is the reads' to report, after the data that came.
+    if (t->Done() && !t->Succeeded() && !t->TransferReplySeen()) {
         *error = t->Failure();
         return nullptr;
     }
