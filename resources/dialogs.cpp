@@ -12,6 +12,19 @@ using velt::ui::ControlKind;
 using velt::ui::DialogTemplate;
 
 constexpr DWORD kPopupDialog = DS_MODALFRAME | DS_CENTER | DS_SETFONT | DS_3DLOOK | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+// The wizard's pages: child dialogs without a caption, shown by the frame.
+constexpr DWORD kPage = DS_CONTROL | DS_SETFONT | DS_3DLOOK | WS_CHILD;
+constexpr DWORD kButton = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+constexpr DWORD kDefButton = WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON;
+constexpr DWORD kText = WS_VISIBLE | SS_LEFT;
+constexpr DWORD kPicture = WS_VISIBLE | SS_BITMAP;
+constexpr DWORD kReportList =
+    WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER;
+constexpr DWORD kAnimation = WS_VISIBLE | ACS_CENTER | ACS_TRANSPARENT;
+
+// The page area of the wizard (the placeholder 1008), which every page's
+// template matches in size.
+constexpr int kPageX = 0, kPageY = 42, kPageW = 323, kPageH = 150;
 
 // 102: the wait dialog of a game-started run.
 DialogTemplate WaitDialog() {
@@ -30,8 +43,130 @@ DialogTemplate WaitDialog() {
         }};
 }
 
+// 133: the wizard frame. The header picture 1030 (bitmap 145) spans the
+// top; picture 1004 (bitmap 134) lies under it at its left edge and shows
+// where the header is taken away; the pages go where the hidden
+// placeholder 1008 is; the buttons run along the bottom.
+DialogTemplate WizardFrame() {
+    return DialogTemplate{
+        133,
+        "Tolvane Software - Automatisches Produkt-Upgrade",
+        0, 0, 323, 222,
+        DS_MODALFRAME | DS_SETFONT | DS_3DLOOK | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+        "MS Sans Serif",
+        8,
+        {
+            {IDC_STATIC, ControlKind::EtchedLine, "", 7, 196, 309, 1, WS_VISIBLE | SS_ETCHEDHORZ},
+            {1005, ControlKind::PushButton, "&Hilfe", 7, 202, 50, 14, kButton},
+            {1002, ControlKind::PushButton, "< &Zurück", 159, 202, 50, 14, kButton},
+            {1003, ControlKind::PushButton, "&Weiter >", 209, 202, 50, 14, kDefButton},
+            {2, ControlKind::PushButton, "Abbrechen", 266, 202, 50, 14, kButton},
+            {1030, ControlKind::StaticImage, "", 0, 0, 323, 41, kPicture, 145},
+            {1004, ControlKind::StaticImage, "", 0, 0, 323, 41, kPicture, 134},
+            {1008, ControlKind::PushButton, "LOCATOR", kPageX, kPageY, kPageW, kPageH, BS_PUSHBUTTON},
+        }};
+}
+
+// 500: the introduction page.
+DialogTemplate IntroPage() {
+    return DialogTemplate{
+        500, "", 0, 0, kPageW, kPageH, kPage, "MS Sans Serif", 8,
+        {
+            {IDC_STATIC, ControlKind::StaticText,
+             "Dieses Tool überprüft Ihr System zuerst auf installierte Produkte. \n\nSobald alle Produkte gefunden "
+             "wurden, meldet es sich im Internet an, lädt die neueste Version herunter und aktualisiert alle "
+             "betroffenen Komponenten.",
+             14, 12, 295, 64, kText},
+            {IDC_STATIC, ControlKind::StaticText,
+             "Vergewissern Sie sich, daß alle Tolvane Software-Produkte geschlossen sind, bevor Sie mit der "
+             "Aktualisierung beginnen, da der Vorgang ansonsten nicht komplett ausgeführt werden kann.",
+             14, 92, 295, 40, kText},
+        }};
+}
+
+// 501: the product search page.
+DialogTemplate SearchPage() {
+    return DialogTemplate{
+        501, "", 0, 0, kPageW, kPageH, kPage, "MS Sans Serif", 8,
+        {
+            {1020, ControlKind::StaticText,
+             "Bitte warten Sie, während Ihr System nach installierten Komponenten durchsucht wird", 14, 8, 295, 24,
+             kText},
+            {1009, ControlKind::Animation, "", 14, 34, 295, 42, kAnimation},
+            {1010, ControlKind::PushButton, "&Starten", 134, 80, 55, 14, kButton},
+            {IDC_STATIC, ControlKind::GroupBox, "Suchstatus:", 14, 100, 295, 44, WS_VISIBLE | BS_GROUPBOX},
+            {1015, ControlKind::StaticText, "Zuletzt gefundenes Produkt: ", 22, 114, 280, 10, kText | SS_NOPREFIX},
+            {1019, ControlKind::StaticText, "Anzahl der gefundenen Produkte: 0", 22, 128, 280, 10, kText | SS_NOPREFIX},
+        }};
+}
+
+// 502: the found-products page.
+DialogTemplate FoundProductsPage() {
+    return DialogTemplate{
+        502, "", 0, 0, kPageW, kPageH, kPage, "MS Sans Serif", 8,
+        {
+            {IDC_STATIC, ControlKind::StaticText,
+             "In Ihrem System wurden folgende Produkte gefunden. \n\nBitte wählen Sie aus, welche Produkte auf "
+             "Updates überprüft werden sollen.",
+             14, 8, 295, 32, kText},
+            {1011, ControlKind::ListView, "", 14, 44, 295, 100, kReportList},
+        }};
+}
+
+// 503: the download page.
+DialogTemplate DownloadPage() {
+    return DialogTemplate{
+        503, "", 0, 0, kPageW, kPageH, kPage, "MS Sans Serif", 8,
+        {
+            {1022, ControlKind::ListView, "", 14, 8, 295, 62, kReportList},
+            {1013, ControlKind::ProgressBar, "", 14, 108, 295, 9, WS_VISIBLE | WS_BORDER},
+            {1014, ControlKind::Animation, "", 14, 120, 200, 26, kAnimation},
+            {1018, ControlKind::PushButton, "&Starten", 254, 128, 55, 14, kButton},
+            {1002, ControlKind::StaticText, "", 14, 74, 295, 32, kText | SS_NOPREFIX},
+        }};
+}
+
+// 143: the patch details dialog, sizeable.
+DialogTemplate PatchDetailsDialog() {
+    return DialogTemplate{
+        143,
+        "Patch-Einzelheiten",
+        0, 0, 300, 200,
+        DS_SETFONT | DS_3DLOOK | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX |
+            WS_MAXIMIZEBOX,
+        "MS Sans Serif",
+        8,
+        {
+            {1028, ControlKind::PushButton, "&Abbrechen", 186, 179, 50, 14, kDefButton},
+            {1027, ControlKind::PushButton, "&Fortfahren", 243, 179, 50, 14, kButton},
+            {1018, ControlKind::PushButton, "&Drucken", 129, 179, 50, 14, kButton},
+            {1023, ControlKind::Edit, "", 7, 7, 286, 165,
+             WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL |
+                 ES_AUTOHSCROLL | ES_WANTRETURN},
+        }};
+}
+
+// 144: the about box.
+DialogTemplate AboutBox() {
+    return DialogTemplate{
+        144,
+        "Info über AutoAktualisierung",
+        0, 0, 220, 76,
+        kPopupDialog,
+        "MS Sans Serif",
+        8,
+        {
+            {IDC_STATIC, ControlKind::StaticIcon, "", 10, 10, 21, 20, WS_VISIBLE | SS_ICON, 128},
+            {1029, ControlKind::StaticText, "", 40, 10, 170, 40, kText | SS_NOPREFIX},
+            {1, ControlKind::PushButton, "OK", 85, 56, 50, 14, kDefButton},
+        }};
+}
+
 const std::vector<DialogTemplate>& Templates() {
-    static const std::vector<DialogTemplate> templates = {WaitDialog()};
+    static const std::vector<DialogTemplate> templates = {
+        WaitDialog(),        WizardFrame(),  IntroPage(),          SearchPage(),
+        FoundProductsPage(), DownloadPage(), PatchDetailsDialog(), AboutBox(),
+    };
     return templates;
 }
 

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -64,6 +65,11 @@ QWidget* MakeWidget(const ControlTemplate& c, QWidget* dialog, const ControlNoti
         if (c.style & SS_SUNKEN) label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         return label;
     }
+    case ControlKind::GroupBox: {
+        auto* box = new QGroupBox(dialog);
+        box->setAttribute(Qt::WA_TransparentForMouseEvents);
+        return box;
+    }
     case ControlKind::EtchedLine: {
         auto* line = new QFrame(dialog);
         line->setFrameStyle(QFrame::HLine | QFrame::Sunken);
@@ -86,6 +92,11 @@ QWidget* MakeWidget(const ControlTemplate& c, QWidget* dialog, const ControlNoti
         if (c.style & ES_MULTILINE) {
             auto* edit = new QPlainTextEdit(dialog);
             edit->setReadOnly(c.style & ES_READONLY);
+            // A horizontal scroll bar means long lines run on rather than wrap.
+            if (c.style & (WS_HSCROLL | ES_AUTOHSCROLL)) edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+            edit->setVerticalScrollBarPolicy((c.style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+            edit->setHorizontalScrollBarPolicy((c.style & WS_HSCROLL) ? Qt::ScrollBarAsNeeded
+                                                                      : Qt::ScrollBarAlwaysOff);
             QObject::connect(edit, &QPlainTextEdit::textChanged, [edit, notify] { notify(edit, EN_CHANGE); });
             return edit;
         }

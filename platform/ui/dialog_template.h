@@ -17,12 +17,13 @@ enum class ControlKind {
     StaticIcon,   // the icon resource `resource`
     StaticImage,  // the bitmap resource `resource`
     EtchedLine,   // a horizontal etched separator
+    GroupBox,     // a frame with a caption around other controls
     PushButton,   // BS_DEFPUSHBUTTON makes it the default button
     CheckBox,
     Edit,         // ES_MULTILINE, ES_READONLY
-    ListView,     // built by a factory that registers for it
+    ListView,     // LVS_REPORT and its kin (list_ctrl.h)
     ProgressBar,
-    Animation,    // built by a factory that registers for it; `resource` names the clip
+    Animation,    // ACS_CENTER, ACS_TRANSPARENT; `resource` names a clip to open at once
 };
 
 struct ControlTemplate {

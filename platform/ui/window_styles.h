@@ -67,3 +67,29 @@ constexpr DWORD ES_AUTOVSCROLL = 0x40u;
 constexpr DWORD ES_AUTOHSCROLL = 0x80u;
 constexpr DWORD ES_READONLY = 0x800u;
 constexpr DWORD ES_WANTRETURN = 0x1000u;
+
+// List views.
+constexpr DWORD LVS_ICON = 0x0000u;
+constexpr DWORD LVS_REPORT = 0x0001u;
+constexpr DWORD LVS_SMALLICON = 0x0002u;
+constexpr DWORD LVS_LIST = 0x0003u;
+constexpr DWORD LVS_TYPEMASK = 0x0003u;
+constexpr DWORD LVS_SINGLESEL = 0x0004u;
+constexpr DWORD LVS_SHOWSELALWAYS = 0x0008u;
+constexpr DWORD LVS_SORTASCENDING = 0x0010u;
+constexpr DWORD LVS_SORTDESCENDING = 0x0020u;
+constexpr DWORD LVS_NOLABELWRAP = 0x0080u;
+constexpr DWORD LVS_NOCOLUMNHEADER = 0x4000u;
+constexpr DWORD LVS_NOSORTHEADER = 0x8000u;
+
+// Animation controls.
+constexpr DWORD ACS_CENTER = 0x0001u;
+constexpr DWORD ACS_TRANSPARENT = 0x0002u;
+constexpr DWORD ACS_AUTOPLAY = 0x0004u;
+
+// Progress bars.
+constexpr DWORD PBS_SMOOTH = 0x01u;
+
+// Static pictures: SS_REALSIZECONTROL stretches the picture to the control;
+// without it (and without SS_CENTERIMAGE) the control takes the picture's size.
+constexpr DWORD SS_REALSIZECONTROL = 0x40u;

@@ -1,6 +1,7 @@
 // Control ids, window texts and the key pre-translation of CWnd.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -90,6 +91,7 @@ std::string WidgetText(const QWidget* widget) {
         return FromScreen(e->toPlainText().replace(u'\n', QStringLiteral("\r\n")));
     }
     if (auto* l = qobject_cast<const QLabel*>(widget)) return FromScreen(l->text());
+    if (auto* g = qobject_cast<const QGroupBox*>(widget)) return FromScreen(g->title());
     return FromScreen(widget->windowTitle());
 }
 
@@ -106,6 +108,8 @@ void SetWidgetText(QWidget* widget, const std::string& cp1252) {
         widget->setProperty(kRawTextProperty, QByteArray::fromStdString(cp1252));
         bool noPrefix = l->property("veltNoPrefix").toBool();
         l->setText(noPrefix ? text : WithoutMnemonics(text));
+    } else if (auto* g = qobject_cast<QGroupBox*>(widget)) {
+        g->setTitle(text);
     } else {
         widget->setWindowTitle(text);
     }
