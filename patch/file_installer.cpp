@@ -61,22 +61,24 @@ bool ReadFileVersion(const std::string& path, FileVersion& version) {
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// The new file is written completely under another name beside the target
-// and then renamed over it, so that an interruption at any moment leaves
-// the old file or the new one, never a part. A failure to write the copy
-// leaves the target as it was.
+// Replacing the target as a delete and a copy would: CopyFileA writes the
+// whole new file under a temporary name beside the target and renames it
+// over the target, so that an interruption at any moment leaves the old file
+// or the new one, never a part, and a failed copy leaves the old file. What
+// would keep a delete from removing the target (in use, no right to remove
+// it) stops the copy as well; hidden and system attributes, which only keep
+// an overwrite from happening, go as they would with the deleted file.
 enum class Replace { Done, CopyFailed, TargetBusy };
 
-Replace ReplaceTarget(const std::string& target, const std::string& source, DWORD& error) {
-    std::string staging = StagingName(target);
-    DeleteFileA(staging.c_str());  // what an interrupted run left
-    if (!CopyFileA(source.c_str(), staging.c_str(), TRUE)) {
-        error = GetLastError();
-        return Replace::CopyFailed;
-    }
-    if (MoveFileExA(staging.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return Replace::Done;
-    DeleteFileA(staging.c_str());
-    return Replace::TargetBusy;
+Replace ReplaceTarget(const std::string& target, const std::string& source, DWORD attributes, DWORD& error) {
+    constexpr DWORD kKeepOut = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    bool cleared = (attributes & kKeepOut) &&
+                   SetFileAttributesA(target.c_str(), attributes & ~(kKeepOut | FILE_ATTRIBUTE_READONLY));
+    if (CopyFileA(source.c_str(), target.c_str(), FALSE)) return Replace::Done;
+    error = GetLastError();
+    if (cleared) SetFileAttributesA(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    bool targetRefused = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
+    return targetRefused && Exists(target) ? Replace::TargetBusy : Replace::CopyFailed;
 }
 
 void QueueReplacement(const std::string& target, const std::string& source) {
@@ -128,12 +130,13 @@ std::string ResolveDestination(const std::string& destination, std::string& dest
 
 bool InstallFile(const std::string& target, const std::string& source) {
     DWORD attributes = GetFileAttributesA(target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+    bool targetExists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (targetExists && (attributes & FILE_ATTRIBUTE_READONLY))
         SetFileAttributesA(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
 
     FileVersion oldVersion, newVersion;
     bool compare = false;
-    if (ReadFileVersion(target, oldVersion)) {
+    if (targetExists && ReadFileVersion(target, oldVersion)) {
         LogPrintf("Old file %s version %s \n", target.c_str(), oldVersion.Text().c_str());
         if (ReadFileVersion(source, newVersion)) {
             LogPrintf("New file %s version %s \n", source.c_str(), newVersion.Text().c_str());
@@ -145,7 +148,7 @@ bool InstallFile(const std::string& target, const std::string& source) {
         return true;
     }
 
-    if (!Exists(target)) {
+    if (!targetExists) {
         // Nothing to lose: the copy itself lands whole or not at all.
         bool copied = CopyFileA(source.c_str(), target.c_str(), FALSE);
         DWORD error = GetLastError();
@@ -154,7 +157,7 @@ bool InstallFile(const std::string& target, const std::string& source) {
         return true;
     }
     DWORD error = ERROR_SUCCESS;
-    switch (ReplaceTarget(target, source, error)) {
+    switch (ReplaceTarget(target, source, attributes, error)) {
         case Replace::Done:
             LogPrintf("Copy to %s\n", target.c_str());
             break;
@@ -188,5 +191,3 @@ std::string QueuedReplacementName(const std::string& target) {
     }
     return {};
 }
-
-std::string StagingName(const std::string& target) { return target + ".VELTNEW"; }

@@ -27,7 +27,3 @@ bool InstallFile(const std::string& target, const std::string& source);
 // "UP1".."UP9", "U10".."U99" when that name is taken (a name shorter than
 // three characters gets ".UPD" and so on appended). Empty when all are taken.
 std::string QueuedReplacementName(const std::string& target);
-
-// The name beside a target that a new copy is written to before it is
-// renamed over the target.
-std::string StagingName(const std::string& target);

@@ -42,10 +42,11 @@ namespace velt {
 bool IsHostFileInUse(const std::string& hostPath);
 
 // While one is alive on a thread, that thread's in-use checks (DeleteFileA,
-// replacing moves and copies, IsHostFileInUse) read this process afresh but
-// take the other processes from one pass over /proc that is renewed when
-// older than 100 ms. For callers that check many files in a row; a file
-// another process opens within that time counts as in use a little late.
+// replacing moves and copies, IsHostFileInUse) read this process's open
+// descriptors afresh but take everything else (other processes, mappings)
+// from one pass over /proc that is renewed when older than 200 ms. For
+// callers that check many files in a row; a file that another process opens
+// meanwhile counts as in use a little late.
 class InUseScanScope {
 public:
     InUseScanScope();

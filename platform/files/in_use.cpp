@@ -120,7 +120,7 @@ bool MapsHold(int procFd, const char* pid, const Target& t) {
 // otherwise read /proc a thousand times).
 struct HeldSet {
     std::set<std::pair<dev_t, ino_t>> ids;
-    std::set<std::pair<std::string, ino_t>> mappedPaths;  // stacked file systems
+    std::set<std::pair<ino_t, std::string>> mappedPaths;  // stacked file systems: by inode, then path
     std::chrono::steady_clock::time_point taken;
 };
 
@@ -137,6 +137,7 @@ void CollectFds(int procFd, const char* pid, HeldSet& held) {
     while (dirent* e = ::readdir(d)) {
         if (e->d_name[0] == '.') continue;
         ssize_t n = ::readlinkat(dfd, e->d_name, link, sizeof link - 1);
+        if (n < 0 && errno == EACCES) break;  // another user's process: none of its descriptors can be read
         if (n <= 0 || link[0] != '/') continue;
         struct stat st;
         if (::fstatat(dfd, e->d_name, &st, 0) == 0) held.ids.emplace(st.st_dev, st.st_ino);
@@ -166,7 +167,7 @@ void CollectMapLine(std::string_view line, HeldSet& held) {
     held.ids.emplace(makedev(maj, min), ino);
     if (inoEnd == std::string_view::npos) return;
     std::size_t pathStart = line.find('/', inoEnd);
-    if (pathStart != std::string_view::npos) held.mappedPaths.emplace(std::string(line.substr(pathStart)), ino);
+    if (pathStart != std::string_view::npos) held.mappedPaths.emplace(ino, std::string(line.substr(pathStart)));
 }
 
 void CollectMaps(int procFd, const char* pid, HeldSet& held) {
@@ -189,8 +190,9 @@ void CollectMaps(int procFd, const char* pid, HeldSet& held) {
     ::close(fd);
 }
 
-// What every process but this one holds.
-void CollectOthers(HeldSet& held) {
+// What every process but this one holds, and this one's mappings (its
+// descriptors are read afresh at every check).
+void CollectPass(HeldSet& held) {
     held.ids.clear();
     held.mappedPaths.clear();
     held.taken = std::chrono::steady_clock::now();
@@ -203,8 +205,8 @@ void CollectOthers(HeldSet& held) {
     }
     std::string self = std::to_string(::getpid());
     while (dirent* e = ::readdir(proc)) {
-        if (!IsPid(e->d_name) || self == e->d_name) continue;
-        CollectFds(procFd, e->d_name, held);
+        if (!IsPid(e->d_name)) continue;
+        if (self != e->d_name) CollectFds(procFd, e->d_name, held);
         CollectMaps(procFd, e->d_name, held);
     }
     ::closedir(proc);
@@ -212,7 +214,7 @@ void CollectOthers(HeldSet& held) {
 }
 
 // A pass stays good for this long; then the next check takes a new one.
-constexpr auto kSnapshotLifetime = std::chrono::milliseconds(100);
+constexpr auto kSnapshotLifetime = std::chrono::milliseconds(200);
 
 struct ScopeState {
     int depth = 0;
@@ -220,11 +222,22 @@ struct ScopeState {
 };
 thread_local ScopeState tScope;
 
-bool ProcessHolds(const char* pid, const Target& t) {
-    int procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (procFd < 0) return false;
-    bool held = FdsHold(procFd, pid, t) || MapsHold(procFd, pid, t);
-    ::close(procFd);
+// This process's descriptors, compared with fstat alone: cheaper than
+// reading their links through /proc.
+bool OwnDescriptorsHold(const Target& t) {
+    DIR* d = ::opendir("/proc/self/fd");
+    if (!d) return false;
+    int own = ::dirfd(d);
+    bool held = false;
+    while (!held) {
+        dirent* e = ::readdir(d);
+        if (!e) break;
+        if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+        int fd = std::atoi(e->d_name);
+        struct stat st;
+        held = fd != own && ::fstat(fd, &st) == 0 && st.st_dev == t.dev && st.st_ino == t.ino;
+    }
+    ::closedir(d);
     return held;
 }
 
@@ -248,14 +261,18 @@ bool IsHostFileInUse(const std::string& hostPath) {
     if (::stat(hostPath.c_str(), &st) != 0) return false;
     Target t{st.st_dev, st.st_ino, {}};
     char real[PATH_MAX];
-    t.path = ::realpath(hostPath.c_str(), real) ? real : hostPath;
     if (tScope.depth > 0) {
-        // This process is always looked at afresh; the others through the pass.
-        if (ProcessHolds("self", t)) return true;
+        // Our own descriptors are looked at afresh; the rest through the pass.
+        if (OwnDescriptorsHold(t)) return true;
         HeldSet& held = tScope.held;
-        if (std::chrono::steady_clock::now() - held.taken > kSnapshotLifetime) CollectOthers(held);
-        return held.ids.count({t.dev, t.ino}) != 0 || held.mappedPaths.count({t.path, t.ino}) != 0;
+        if (std::chrono::steady_clock::now() - held.taken > kSnapshotLifetime) CollectPass(held);
+        if (held.ids.count({t.dev, t.ino}) != 0) return true;
+        auto it = held.mappedPaths.lower_bound({t.ino, std::string()});
+        if (it == held.mappedPaths.end() || it->first != t.ino) return false;
+        t.path = ::realpath(hostPath.c_str(), real) ? real : hostPath;
+        return held.mappedPaths.count({t.ino, t.path}) != 0;
     }
+    t.path = ::realpath(hostPath.c_str(), real) ? real : hostPath;
     int procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (procFd < 0) return false;
     DIR* proc = ::fdopendir(::dup(procFd));

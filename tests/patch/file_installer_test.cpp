@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/process_flags.h"
 #include "patch/entry_path.h"
@@ -86,7 +87,10 @@ TEST_F(FileInstall, VersionTable) {
         EXPECT_EQ(ReadHostFile(HostC(kTargetHost)), expected);
         // The source stays for the driver to delete; nothing is left beside the target.
         EXPECT_TRUE(fs::exists(HostC(kSourceHost)));
-        EXPECT_FALSE(fs::exists(HostC(kTargetHost + ".VELTNEW")));
+        std::vector<std::string> beside;
+        for (const auto& e : fs::directory_iterator(HostC("KESTRO/GAME"))) beside.push_back(e.path().filename());
+        std::sort(beside.begin(), beside.end());
+        EXPECT_EQ(beside, (std::vector<std::string>{"GAME.DLL", "~VELTPat"}));
         EXPECT_FALSE(RebootRequired);
     }
 }
@@ -131,15 +135,6 @@ TEST_F(FileInstall, FailedCopyKeepsTheInstalledFile) {
                               "\nCopying C:\\KESTRO\\GAME\\~VELTPat\\MISSING.DLL failed (error 2), the file on the "
                               "system is kept\n");
     EXPECT_FALSE(RebootRequired);
-}
-
-TEST_F(FileInstall, LeftoverOfAnInterruptedRunIsReplaced) {
-    WriteHostFile(HostC(kTargetHost), "old");
-    WriteHostFile(HostC(kTargetHost + ".VELTNEW"), "half a fi");
-    WriteHostFile(HostC(kSourceHost), "new");
-    InstallFile(kTarget, kSource);
-    EXPECT_EQ(ReadHostFile(HostC(kTargetHost)), "new");
-    EXPECT_FALSE(fs::exists(HostC(kTargetHost + ".VELTNEW")));
 }
 
 TEST(ResolveDestination, ExampleTable) {

@@ -63,7 +63,6 @@ TEST_P(InUseInstall, QueuedOnNtAndCarriedOutByVeltboot) {
     EXPECT_EQ(ReadHostFile(HostC("KESTRO/GAME/GAME.UPD")), "new game");
     EXPECT_FALSE(fs::exists(HostC("KESTRO/GAME/~VELTPat/GAME.EXE")));
     EXPECT_EQ(ReadHostFile(HostC("KESTRO/GAME/GAME.EXE")), old);
-    EXPECT_FALSE(fs::exists(HostC("KESTRO/GAME/GAME.EXE.VELTNEW")));
     EXPECT_EQ(velt::ReadPendingRenames(),
               (std::vector<std::string>{"\\??\\C:\\KESTRO\\GAME\\GAME.EXE", "", "\\??\\C:\\KESTRO\\GAME\\GAME.UPD",
                                         "\\??\\C:\\KESTRO\\GAME\\GAME.EXE"}));

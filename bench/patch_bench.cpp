@@ -1,0 +1,205 @@
+// A patch of 999 files (10 MiB, half of them versioned PE files) applied to
+// a product that holds older versions of them, timed against cp -r of the
+// same files into the same directory; and the explosion of a 20 MiB mkpatch
+// archive timed against unzip of the same archive. The counters give both
+// times and their ratio. (999: an instruction file lists at most File999.)
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "patch/patch_installer.h"
+#include "patch/program_runner.h"
+#include "platform/core/root.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kFiles = 999;
+constexpr std::size_t kPatchBytes = 10u << 20;
+constexpr std::size_t kArchiveBytes = 20u << 20;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string Filler(std::mt19937& random, std::size_t size) {
+    std::string s(size, '\0');
+    for (char& c : s) c = static_cast<char>(random());
+    return s;
+}
+
+// Runs a program with its output thrown away; its exit status.
+int Run(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Standard output goes to /dev/null while one lives: the archive lists
+// what it unpacks, and the interpreter passes that on.
+class Quiet {
+public:
+    Quiet() : saved_(dup(1)) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        close(null);
+    }
+    ~Quiet() {
+        dup2(saved_, 1);
+        close(saved_);
+    }
+
+private:
+    int saved_;
+};
+
+struct Root {
+    std::string dir;
+    Root() {
+        std::string tmpl = (fs::temp_directory_path() / "veltpat-patch-bench-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) std::abort();
+        dir = tmpl;
+        setenv("VELTPAT_ROOT", dir.c_str(), 1);
+        setenv("VELTPAT_BIN", VELT_PATCH_BENCH_BIN, 1);
+        velt::ResetPersonality();
+        velt::EnsureRoot();
+    }
+    ~Root() { fs::remove_all(dir); }
+    std::string C(const std::string& relative) const { return dir + "/drive_c/" + relative; }
+};
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+void BM_ApplyPatchVersusCp(benchmark::State& state) {
+    Root root;
+    std::mt19937 random(7);
+    const std::string oldDll = ReadFile(std::string(VELT_PATCH_BENCH_FIXTURES) + "/old.dll");
+    const std::string newDll = ReadFile(std::string(VELT_PATCH_BENCH_FIXTURES) + "/new.dll");
+    // Sizes around 10 KiB that add up to 10 MiB.
+    std::vector<std::string> names, olds, news;
+    std::string inf = "[Info]\r\nPatchVersion=1.0.0.3\r\n[Files]\r\n";
+    for (int i = 0; i < kFiles; ++i) {
+        std::size_t size = kPatchBytes / kFiles / 2 + random() % (kPatchBytes / kFiles);
+        bool pe = i % 2 == 0;
+        std::string name = (pe ? "MOD" : "DATA") + std::to_string(i) + (pe ? ".DLL" : ".DAT");
+        std::string tail = Filler(random, size > newDll.size() ? size - newDll.size() : 0);
+        names.push_back(name);
+        olds.push_back(pe ? oldDll + tail : Filler(random, size));
+        news.push_back(pe ? newDll + tail : Filler(random, size));
+        inf += "File" + std::to_string(i + 1) + "=" + name + " *DESTDIR\r\n";
+    }
+    const std::string product = root.C("KESTRO/GAME/");
+    const std::string patch = root.C("KESTRO/GAME/~VELTPat/");
+    auto reset = [&](bool withPatch) {
+        for (int i = 0; i < kFiles; ++i) WriteFile(product + names[i], olds[i]);
+        WriteFile(product + "KESTRO.INF", "[Ident]\r\nPatchVersion=1.0.0.2\r\n");
+        if (!withPatch) return;
+        for (int i = 0; i < kFiles; ++i) WriteFile(patch + names[i], news[i]);
+        WriteFile(patch + "VELTPat.inf", inf);
+    };
+    CVELTProduct record;
+    record.Directory = "C:\\KESTRO\\GAME\\";
+    record.PatchPath = "C:\\KESTRO\\GAME\\~VELTPat\\";
+    double applyMs = 0, cpMs = 0;
+    for (auto _ : state) {
+        reset(true);
+        // cp -r of the same files into the same directory first, then the
+        // patch from the same files.
+        auto begin = Clock::now();
+        Run({"cp", "-r", patch + ".", product});
+        double cp = Ms(Clock::now() - begin);
+        reset(false);
+        begin = Clock::now();
+        CVELTPatchInstaller driver(CVELTPatchInstaller::PatchFromDirectory);
+        bool ok = driver.ApplyPatch(record);
+        double apply = Ms(Clock::now() - begin);
+        if (!ok || ReadFile(product + names[0]) != news[0]) state.SkipWithError("patch not applied");
+        state.SetIterationTime(apply / 1000);
+        applyMs += apply;
+        cpMs += cp;
+    }
+    double n = static_cast<double>(state.iterations());
+    state.counters["apply_ms"] = applyMs / n;
+    state.counters["cp_r_ms"] = cpMs / n;
+    state.counters["ratio"] = applyMs / cpMs;
+}
+BENCHMARK(BM_ApplyPatchVersusCp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_ExplodeVersusUnzip(benchmark::State& state) {
+    Root root;
+    std::mt19937 random(11);
+    // Incompressible contents, so that the archive is as large as its files.
+    const std::string build = root.C("build/");
+    WriteFile(build + "VELTPat.inf", "[Info]\r\nPatchVersion=1.0.0.3\r\n");
+    for (int i = 0; i < 40; ++i) WriteFile(build + "PART" + std::to_string(i) + ".DAT", Filler(random, kArchiveBytes / 40));
+    const std::string archive = root.C("archive.exe");
+    if (Run({std::string(VELT_PATCH_BENCH_BIN) + "/mkpatch", build, archive}) != 0) {
+        state.SkipWithError("mkpatch failed");
+        return;
+    }
+    const std::string download = root.C("KESTRO/GAME/~VELTPat/");
+    double explodeMs = 0, unzipMs = 0;
+    for (auto _ : state) {
+        fs::remove_all(root.C("KESTRO"));
+        fs::create_directories(download);
+        fs::copy_file(archive, download + "UPDATE.EXE");
+        auto begin = Clock::now();
+        bool ok;
+        {
+            Quiet quiet;
+            ok = ExplodeArchive("C:\\KESTRO\\GAME\\~VELTPat\\UPDATE.EXE");
+        }
+        double explode = Ms(Clock::now() - begin);
+        if (!ok || !fs::exists(download + "PART39.DAT")) state.SkipWithError("explosion failed");
+
+        fs::remove_all(root.C("KESTRO"));
+        fs::create_directories(download);
+        begin = Clock::now();
+        Run({"unzip", "-o", "-q", archive, "-d", download});
+        double unzip = Ms(Clock::now() - begin);
+        state.SetIterationTime(explode / 1000);
+        explodeMs += explode;
+        unzipMs += unzip;
+    }
+    double n = static_cast<double>(state.iterations());
+    state.counters["archive_MiB"] = static_cast<double>(fs::file_size(archive)) / (1 << 20);
+    state.counters["explode_ms"] = explodeMs / n;
+    state.counters["unzip_ms"] = unzipMs / n;
+    state.counters["ratio"] = explodeMs / unzipMs;
+}
+BENCHMARK(BM_ExplodeVersusUnzip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+BENCHMARK_MAIN();

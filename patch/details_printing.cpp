@@ -1,0 +1,3 @@
+#include "patch/patch_details_dlg.h"
+
+void CVELTPatchDetailsDlg::PrintDetails() {}

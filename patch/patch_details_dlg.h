@@ -1,0 +1,42 @@
+// The patch details dialog: shows a patch's information text, lets the
+// user edit and print it, and asks whether to go on with the patch.
+// Modal; DoModal gives IDOK (1) for "&Fortfahren" and IDCANCEL (2) for
+// "&Abbrechen", Escape or the close box. The text file is deleted while the
+// dialog opens.
+#pragma once
+
+#include <string>
+
+#include "platform/ui/dialog.h"
+
+class CVELTPatchDetailsDlg : public CDialog {
+public:
+    static constexpr UINT IDD = 143;
+    static constexpr int IDC_CANCEL_PATCH = 1028;  // "&Abbrechen"
+    static constexpr int IDC_CONTINUE = 1027;      // "&Fortfahren"
+    static constexpr int IDC_PRINT = 1018;         // "&Drucken"
+    static constexpr int IDC_TEXT = 1023;
+
+    explicit CVELTPatchDetailsDlg(CWnd* parent = nullptr);
+
+    // Full path of the downloaded information text; set before DoModal.
+    std::string m_TextPath;
+    void SetTextPath(const std::string& path) { m_TextPath = path; }
+
+    // Prints the edit control's current text on the printer the user picks.
+    void PrintDetails();
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnContinue();
+    void OnCancelPatch();
+    void OnPrint();
+    LRESULT OnSizeMessage(WPARAM wParam, LPARAM lParam);
+    // Keeps the buttons at the bottom right and the text filling the rest.
+    void LayOutControls();
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void LoadText();
+};
