@@ -81,16 +81,42 @@ void EngineTest::AddProduct(const std::string& title, const std::string& dirName
 
 std::string EngineTest::PutArchive(const std::string& folder, const std::string& name, const std::string& payloadName,
                                    const std::string& payload, const std::string& newVersion) {
-    const std::string source = dir_ + "/src-" + name;
+    return PutRawArchive(folder, name, {{payloadName, payload}},
+                         "[Files]\r\nFile1=" + payloadName + " *DESTDIR\r\n[Info]\r\nPatchVersion=" + newVersion +
+                             "\r\n");
+}
+
+std::string EngineTest::PutRawArchive(const std::string& folder, const std::string& name,
+                                      const std::vector<std::pair<std::string, std::string>>& files,
+                                      const std::string& inf) {
+    const std::string source = dir_ + "/src-" + folder + "-" + name;
     fs::create_directories(source);
-    WriteHostFile(source + "/" + payloadName, payload);
-    WriteHostFile(source + "/VELTPat.inf", "[Files]\r\nFile1=" + payloadName + " *DESTDIR\r\n[Info]\r\nPatchVersion=" +
-                                               newVersion + "\r\n");
+    for (auto& [file, bytes] : files) WriteHostFile(source + "/" + file, bytes);
+    WriteHostFile(source + "/VELTPat.inf", inf);
     const std::string archive = root_ + "/private/update/" + folder + "/" + name;
     fs::create_directories(fs::path(archive).parent_path());
     const std::string command = "'" + BinDir() + "/mkpatch' '" + source + "' '" + archive + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return ReadHostFile(archive);
+}
+
+std::string EngineTest::MakeKey(const std::string& tag, std::string& publicKey) {
+    const std::string privateFile = dir_ + "/" + tag + ".key";
+    const std::string publicFile = dir_ + "/" + tag + ".pub";
+    const std::string command =
+        "'" + BinDir() + "/mkpatch' --make-key '" + privateFile + "' '" + publicFile + "' >/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    publicKey = ReadHostFile(publicFile);
+    while (!publicKey.empty() && publicKey.back() == '\n') publicKey.pop_back();
+    return privateFile;
+}
+
+void EngineTest::SignOnServer(const std::string& keyFile, const std::string& folder, const std::string& name,
+                              const std::string& signedName) {
+    const std::string archive = root_ + "/private/update/" + folder + "/" + name;
+    std::string command = "'" + BinDir() + "/veltkey' sign '" + keyFile + "' '" + archive + "'";
+    if (!signedName.empty()) command += " '" + signedName + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 std::string EngineTest::ProductHost(const std::string& dirName, const std::string& file) const {

@@ -80,6 +80,16 @@ protected:
     // and records newVersion. Returns its bytes.
     std::string PutArchive(const std::string& folder, const std::string& name, const std::string& payloadName,
                            const std::string& payload, const std::string& newVersion);
+    // An archive on the server made by mkpatch from these files (name,
+    // bytes) and this instruction file. Returns its bytes.
+    std::string PutRawArchive(const std::string& folder, const std::string& name,
+                              const std::vector<std::pair<std::string, std::string>>& files, const std::string& inf);
+    // A new key pair by mkpatch --make-key: the private key file's host
+    // path; the public key (the "SigningKey" value) in publicKey.
+    std::string MakeKey(const std::string& tag, std::string& publicKey);
+    // veltkey sign: the archive's ".SIG" beside it on the server.
+    void SignOnServer(const std::string& keyFile, const std::string& folder, const std::string& name,
+                      const std::string& signedName = "");
     // Answers for the Yes/No question of the information text, in turn.
     std::vector<int> questionAnswers_;
     std::vector<velt::ui::MessageBoxCall> calls_;
