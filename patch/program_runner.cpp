@@ -7,6 +7,7 @@
 #include "platform/process/process.h"
 #include "platform/system/system.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/wnd.h"
 
 namespace {
 
@@ -24,8 +25,8 @@ void RepaintMainWindow() {
         RepaintHook()();
         return;
     }
-    // The framework has no synchronous repaint of its own yet; the waits
-    // handle no messages either, so there is nothing to do here.
+    // Only the paint: no messages are handled while a program is waited for.
+    if (CWnd* main = AfxGetMainWnd()) main->UpdateWindow();
 }
 
 bool StartHidden(const std::string& commandLine, PROCESS_INFORMATION& pi) {

@@ -24,5 +24,5 @@ bool ExplodeArchive(const std::string& archivePath);
 bool RunProgram(const std::string& commandLine, int wait, DWORD waitTime);
 
 // What repaints the application's main window between the waits. An empty
-// hook restores the default, which repaints the framework's main window.
+// hook restores the default, UpdateWindow of the framework's main window.
 void SetRepaintHook(std::function<void()> hook);

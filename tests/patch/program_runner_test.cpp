@@ -209,3 +209,10 @@ TEST_F(ProgramRuns, ProgramThatNeverEndsIsEndedAfter82Waits) {
     ASSERT_EQ(pids.size(), 1u);
     EXPECT_TRUE(ProcessEnded(pids[0]));
 }
+
+TEST_F(ProgramRuns, WithoutAMainWindowTheWaitsRepaintNothing) {
+    SetRepaintHook({});
+    Program("G/SLOW.EXE", "5000");
+    EXPECT_TRUE(RunProgram("C:\\G\\SLOW.EXE", 1, 1000));
+    EXPECT_EQ(repaints_, 0);
+}
