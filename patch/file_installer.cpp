@@ -7,6 +7,7 @@
 #include "app/diagnostic_log.h"
 #include "app/process_flags.h"
 #include "app/utilities.h"
+#include "platform/core/text.h"
 #include "platform/files/files.h"
 #include "platform/profile/profile.h"
 #include "platform/system/next_start.h"
@@ -114,8 +115,7 @@ std::string ResolveDestination(const std::string& destination, std::string& dest
     } else if (StartsWith(destination, "*SYSTEMDIR")) {
         path = DirectoryOf(GetSystemDirectoryA) + FromFirstBackslash(destination);
     } else if (StartsWith(destination, "*KESTRODIR")) {
-        for (char& c : destDir)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        for (char& c : destDir) c = velt::Cp1252Upper(c);
         std::size_t at = destDir.find("KESTRO");
         // Without "KESTRO" the prefix is empty: a relative KESTRO\.
         path = (at == std::string::npos ? std::string() : destDir.substr(0, at)) + "KESTRO" +

@@ -163,8 +163,8 @@ TEST(ResolveDestination, ExampleTable) {
         {"*KESTRODIR\\COMMON", "C:\\Kestro\\Game\\", "C:\\KESTRO\\COMMON\\", "KESTRO/COMMON", "",
          "C:\\KESTRO\\GAME\\"},
         // Without "KESTRO" the common directory is relative to the current one.
-        {"*KESTRODIR\\COMMON", "C:\\Spiele\\Game\\", "KESTRO\\COMMON\\", "KESTRO/COMMON", "",
-         "C:\\SPIELE\\GAME\\"},
+        {"*KESTRODIR\\COMMON", "C:\\Spiele\\Ärger\\", "KESTRO\\COMMON\\", "KESTRO/COMMON", "",
+         "C:\\SPIELE\\ÄRGER\\"},
         {"D:\\ELSEWHERE", "C:\\KESTRO\\GAME\\", "C:\\KESTRO\\GAME\\", "", "ELSEWHERE", "C:\\KESTRO\\GAME\\"},
         {"*destdir\\LOW", "C:\\KESTRO\\GAME\\", "C:\\KESTRO\\GAME\\", "", "KESTRO/GAME/LOW", "C:\\KESTRO\\GAME\\"},
         {"*DESTDIR\\NEW", "", "NEW\\", "NEW", "", ""},
