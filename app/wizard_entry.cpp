@@ -1,15 +1,15 @@
 #include "app/wizard_entry.h"
 
-#include "app/diagnostic_log.h"
-#include "platform/ui/message_box.h"
+#include "app/automated_update.h"
 #include "platform/ui/win_app.h"
 
-// The wizard frame is not part of this build yet: say so instead of
-// pretending to look for updates.
 void RunWizard() {
-    LogPrintf("Update wizard not available in this build\n");
+    // The frame has no owner. While it runs it is the application's main
+    // window: the pages pump its messages and post commands to it.
+    CVELTAutomatedUpdate frame(nullptr);
     CWinApp* app = AfxGetApp();
-    const char* caption = app && app->m_pszAppName ? app->m_pszAppName : "VELTPat";
-    MessageBoxA(nullptr, "Der Assistent ist in dieser Version noch nicht enthalten.", caption,
-                MB_ICONINFORMATION | MB_OK);
+    CWnd* previous = app ? app->m_pMainWnd : nullptr;
+    if (app) app->m_pMainWnd = &frame;
+    frame.DoModal();
+    if (app) app->m_pMainWnd = previous;
 }

@@ -3,9 +3,12 @@
 // to files instead of the screen.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "platform/registry/registry.h"
+#include "platform/windows/top_windows.h"
 #include "tests/app/utility_run.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/xvfb.h"
@@ -22,7 +25,7 @@ using velt::test::WriteHostFile;
 const std::map<std::string, std::string> kQuick = {{"VELTPAT_TIME_SCALE", "100"}, {"DISPLAY", ""}};
 
 const char kNotFound[] = "AutoAktualisierung Gescheitert\tDas angegebene Produkt konnte nicht gefunden werden.";
-const char kWizardStub[] = "Der Assistent ist in dieser Version noch nicht enthalten.";
+const char kWizardTitle[] = "Tolvane Software - Automatisches Produkt-Upgrade";
 
 void WriteGameOne() {
     WriteHostFile(HostC("KESTRO/GAMEONE/KESTRO.INF"),
@@ -50,7 +53,6 @@ TEST(WholeRun, ProductNotFoundWithLog) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(Log(), "VELT Patch log:\r\nCommand line: /i:C:\\NOPE\\\r\nInstalled Path: C:\\NOPE\\\r\n");
     EXPECT_NE(run.boxes.find(kNotFound), std::string::npos) << run.boxes;
-    EXPECT_EQ(run.boxes.find(kWizardStub), std::string::npos) << run.boxes;
     EXPECT_EQ(run.help, "");
 }
 
@@ -89,56 +91,6 @@ TEST(WholeRun, CapitalIOpensHelp) {
               "Installed Path: \r\nRestart: I:C:\\X\\\r\n");
 }
 
-TEST(WholeRun, ProductFromItsFilesReachesTheWizard) {
-    WriteHostFile(HostC("VELTPatch.log"), "");
-    WriteGameOne();
-    UtilityRun run = RunUtility({"/i:C:\\KESTRO\\GAMEONE\\"}, HostC(""), kQuick);
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_NE(run.boxes.find(kWizardStub), std::string::npos) << run.boxes;
-    EXPECT_EQ(run.boxes.find(kNotFound), std::string::npos) << run.boxes;
-    EXPECT_NE(Log().find("Installed Path: C:\\KESTRO\\GAMEONE\\\r\nAdding Game One \r\n"), std::string::npos) << Log();
-}
-
-TEST(WholeRun, SwitchAloneNamesTheFilesWithoutADirectory) {
-    // "/i:" alone: the files are named "KESTRO.INF" and "LANGUAGE.INF". They
-    // exist in the current directory, but the profile functions look a bare
-    // name up in the Windows directory, as on Windows, so the values are the
-    // defaults.
-    WriteHostFile(HostC("VELTPatch.log"), "");
-    WriteGameOne();
-    UtilityRun run = RunUtility({"/i:"}, HostC("KESTRO/GAMEONE"), kQuick);
-    EXPECT_NE(run.boxes.find(kWizardStub), std::string::npos) << run.boxes;
-    EXPECT_EQ(Log(), "VELT Patch log:\r\nCommand line: /i:\r\nInstalled Path: \r\nAdding Unknown Product \r\n"
-                     "Update wizard not available in this build\r\n");
-}
-
-TEST(WholeRun, ProductFromTheRegistryReachesTheWizard) {
-    WriteHostFile(HostC("VELTPatch.log"), "");
-    // No LANGUAGE.INF: the short title leads to the registry key.
-    WriteHostFile(HostC("KESTRO/GAMETWO/KESTRO.INF"), "[Ident]\r\nShortTitle=GameTwo\r\nPatchVersion=1.0.0.1\r\n");
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\KestroWorks\\Setup\\GameTwo", 0, nullptr, 0,
-                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    const char name[] = "Game Two";
-    const char dir[] = "C:\\KESTRO\\GAMETWO";
-    RegSetValueExA(key, "Full Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(name), sizeof name);
-    RegSetValueExA(key, "Directory", 0, REG_SZ, reinterpret_cast<const BYTE*>(dir), sizeof dir);
-    RegCloseKey(key);
-
-    UtilityRun run = RunUtility({"/i:C:\\KESTRO\\GAMETWO\\"}, HostC(""), kQuick);
-    EXPECT_NE(run.boxes.find(kWizardStub), std::string::npos) << run.boxes;
-    EXPECT_NE(Log().find("Adding Game Two \r\n"), std::string::npos) << Log();
-}
-
-TEST(WholeRun, EmptyCommandLineRunsTheWizard) {
-    WriteHostFile(HostC("VELTPatch.log"), "");
-    UtilityRun run = RunUtility({}, HostC(""), kQuick);
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_NE(run.boxes.find(kWizardStub), std::string::npos) << run.boxes;
-    EXPECT_EQ(Log().rfind("VELT Patch log:\r\nCommand line: \r\n", 0), 0u) << Log();
-}
-
 TEST(WholeRun, GameStartedFormIsLogged) {
     WriteHostFile(HostC("VELTPatch.log"), "");
     UtilityRun run = RunUtility({"-Title/Class/C:\\GAMES\\X\\/C:\\GAMES\\X\\GAME.EXE"}, HostC(""), kQuick);
@@ -152,7 +104,80 @@ TEST(WholeRun, GameStartedFormIsLogged) {
     EXPECT_EQ(run.boxes, "");
 }
 
-class WholeRunWithDisplay : public velt::test::XvfbTest {};
+class WholeRunWithDisplay : public velt::test::XvfbTest {
+protected:
+    // Runs the utility on the test's X server and closes the wizard from
+    // its title bar once its window is up, as a user would.
+    UtilityRun RunClosingWizard(const std::vector<std::string>& args, const std::string& hostCwd) {
+        std::atomic<bool> done{false};
+        wizardSeen_ = false;
+        std::thread closer([&] {
+            while (!done) {
+                if (HWND w = FindWindowA(nullptr, kWizardTitle)) {
+                    wizardSeen_ = true;
+                    SendMessageA(w, WM_CLOSE, 0, 0);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        UtilityRun run = RunUtility(args, hostCwd,
+                                    {{"VELTPAT_TIME_SCALE", "100"}, {"DISPLAY", xvfb_.Display()}, {"QT_QPA_PLATFORM", "xcb"}});
+        done = true;
+        closer.join();
+        return run;
+    }
+    std::atomic<bool> wizardSeen_{false};
+};
+
+TEST_F(WholeRunWithDisplay, ProductFromItsFilesReachesTheWizard) {
+    WriteHostFile(HostC("VELTPatch.log"), "");
+    WriteGameOne();
+    UtilityRun run = RunClosingWizard({"/i:C:\\KESTRO\\GAMEONE\\"}, HostC(""));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(wizardSeen_);
+    EXPECT_EQ(run.boxes.find(kNotFound), std::string::npos) << run.boxes;
+    EXPECT_NE(Log().find("Installed Path: C:\\KESTRO\\GAMEONE\\\r\nAdding Game One \r\n"), std::string::npos) << Log();
+}
+
+TEST_F(WholeRunWithDisplay, SwitchAloneNamesTheFilesWithoutADirectory) {
+    // "/i:" alone: the files are named "KESTRO.INF" and "LANGUAGE.INF". They
+    // exist in the current directory, but the profile functions look a bare
+    // name up in the Windows directory, as on Windows, so the values are the
+    // defaults.
+    WriteHostFile(HostC("VELTPatch.log"), "");
+    WriteGameOne();
+    UtilityRun run = RunClosingWizard({"/i:"}, HostC("KESTRO/GAMEONE"));
+    EXPECT_TRUE(wizardSeen_);
+    EXPECT_EQ(Log(), "VELT Patch log:\r\nCommand line: /i:\r\nInstalled Path: \r\nAdding Unknown Product \r\n");
+}
+
+TEST_F(WholeRunWithDisplay, ProductFromTheRegistryReachesTheWizard) {
+    WriteHostFile(HostC("VELTPatch.log"), "");
+    // No LANGUAGE.INF: the short title leads to the registry key.
+    WriteHostFile(HostC("KESTRO/GAMETWO/KESTRO.INF"), "[Ident]\r\nShortTitle=GameTwo\r\nPatchVersion=1.0.0.1\r\n");
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\KestroWorks\\Setup\\GameTwo", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const char name[] = "Game Two";
+    const char dir[] = "C:\\KESTRO\\GAMETWO";
+    RegSetValueExA(key, "Full Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(name), sizeof name);
+    RegSetValueExA(key, "Directory", 0, REG_SZ, reinterpret_cast<const BYTE*>(dir), sizeof dir);
+    RegCloseKey(key);
+
+    UtilityRun run = RunClosingWizard({"/i:C:\\KESTRO\\GAMETWO\\"}, HostC(""));
+    EXPECT_TRUE(wizardSeen_);
+    EXPECT_NE(Log().find("Adding Game Two \r\n"), std::string::npos) << Log();
+}
+
+TEST_F(WholeRunWithDisplay, EmptyCommandLineRunsTheWizard) {
+    WriteHostFile(HostC("VELTPatch.log"), "");
+    UtilityRun run = RunClosingWizard({}, HostC(""));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(wizardSeen_);
+    EXPECT_EQ(run.boxes, "");
+    EXPECT_EQ(Log().rfind("VELT Patch log:\r\nCommand line: \r\n", 0), 0u) << Log();
+}
 
 TEST_F(WholeRunWithDisplay, RunningInterpreterStopsTheRun) {
     WriteHostFile(HostC("VELTPatch.log"), "");
@@ -167,7 +192,6 @@ TEST_F(WholeRunWithDisplay, RunningInterpreterStopsTheRun) {
     EXPECT_NE(run.boxes.find("VELTPat\tSpiel Eins l"), std::string::npos) << run.boxes;
     EXPECT_NE(run.boxes.find("uft noch."), std::string::npos) << run.boxes;
     // Nothing after the check: no command line, no product, no wizard.
-    EXPECT_EQ(run.boxes.find(kWizardStub), std::string::npos) << run.boxes;
     EXPECT_EQ(Log(), "VELT Patch log:\r\n");
     EXPECT_FALSE(game.Exited());
 }

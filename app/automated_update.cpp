@@ -1,0 +1,254 @@
+#include "app/automated_update.h"
+
+#include <string>
+
+#include "app/about_dlg.h"
+#include "app/intro_dlg.h"
+#include "app/process_flags.h"
+#include "platform/files/files.h"
+#include "platform/ui/help.h"
+#include "platform/ui/resource_icons.h"
+#include "platform/ui/string_resource.h"
+#include "platform/ui/win_app.h"
+#include "products/found_products_dlg.h"
+#include "products/product_list.h"
+#include "products/product_search_dlg.h"
+
+namespace {
+
+constexpr int kIconId = 128;
+constexpr UINT kStartTimerPeriod = 10;
+constexpr int kSearchStartButton = 1010;
+constexpr int kDownloadStartButton = 1018;
+constexpr int kDownloadList = 1022;
+
+// Stand-in for the download page until the update engine's page joins the
+// frame: its template, with the list and the start button as tab ends.
+class CDownloadPageStandIn : public CSubDlgDialog {
+public:
+    explicit CDownloadPageStandIn(CWnd* parent) : CSubDlgDialog(503, parent) {}
+
+protected:
+    BOOL OnInitDialog() override {
+        CSubDlgDialog::OnInitDialog();
+        SetTabEnds(GetDlgItem(kDownloadList), GetDlgItem(kDownloadStartButton));
+        return TRUE;
+    }
+};
+
+void Enable(CWnd* frame, int id, bool enable) {
+    if (CWnd* c = frame->GetDlgItem(id)) c->EnableWindow(enable);
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CVELTAutomatedUpdate, CDialog)
+    ON_BN_CLICKED(IDC_NEXT, &CVELTAutomatedUpdate::OnNext)
+    ON_BN_CLICKED(IDC_BACK, &CVELTAutomatedUpdate::OnBack)
+    ON_BN_CLICKED(IDC_HELP_BUTTON, &CVELTAutomatedUpdate::OnHelpButton)
+    ON_WM_TIMER()
+    ON_WM_SYSCOMMAND()
+    ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+CVELTAutomatedUpdate::CVELTAutomatedUpdate(CWnd* parent) : CDialog(IDD, parent) {
+    CWinApp* app = AfxGetApp();
+    icon_ = LoadIconA(app ? app->m_hInstance : nullptr, MAKEINTRESOURCEA(kIconId));
+}
+
+CVELTAutomatedUpdate::~CVELTAutomatedUpdate() {
+    // WM_DESTROY of this class must run while it still exists.
+    if (GetSafeHwnd()) DestroyWindow();
+}
+
+std::unique_ptr<CSubDlgDialog> CVELTAutomatedUpdate::MakePage(int index) {
+    switch (index) {
+    case 0: return std::make_unique<CVELTIntroDlg>(this);
+    case 1: return std::make_unique<CVELTProductSearchDlg>(this);
+    case 2: return std::make_unique<CVELTFoundProductsDlg>(this);
+    case 3: return std::make_unique<CDownloadPageStandIn>(this);
+    default: return nullptr;
+    }
+}
+
+CSubDlgDialog* CVELTAutomatedUpdate::GetPage(int index) const {
+    return index >= 0 && index < kPageCount ? pages_[static_cast<size_t>(index)].get() : nullptr;
+}
+
+BOOL CVELTAutomatedUpdate::OnInitDialog() {
+    CDialog::OnInitDialog();
+    CenterWindow();
+    Enable(this, IDC_BACK, false);
+    if (SingleProductMode) {
+        currentPage_ = kDownloadPage;
+        Enable(this, IDC_NEXT, false);
+    }
+
+    RECT place{};
+    if (CWnd* locator = GetDlgItem(IDC_LOCATOR)) {
+        locator->GetWindowRect(&place);
+        ScreenToClient(&place);
+    }
+    for (int i = 0; i < kPageCount; ++i) {
+        auto page = MakePage(i);
+        if (!page) continue;
+        if (page->Create(static_cast<UINT>(500 + i), this)) {
+            page->MoveWindow(&place);
+            page->ShowWindow(SW_HIDE);
+        }
+        pages_[static_cast<size_t>(i)] = std::move(page);
+    }
+    ShowPage(currentPage_, true);
+
+    AddAboutItemToWindowMenu();
+    SetIcon(icon_, TRUE);
+    SetIcon(icon_, FALSE);
+    // The banner comes with the first tick, once the frame is on screen.
+    timer_ = SetTimer(kStartTimer, kStartTimerPeriod);
+
+    // In the single-product mode "&Weiter >" is disabled and cannot hold
+    // the focus: the download page's start button takes it, as when the
+    // user arrives on that page.
+    if (currentPage_ == kDownloadPage) {
+        FocusDownloadStart();
+    } else if (CWnd* next = GetDlgItem(IDC_NEXT)) {
+        next->SetFocus();
+    }
+    return FALSE;  // the focus is set
+}
+
+void CVELTAutomatedUpdate::FocusDownloadStart() {
+    if (CSubDlgDialog* page = GetPage(kDownloadPage))
+        if (CWnd* start = page->GetDlgItem(kDownloadStartButton)) start->SetFocus();
+}
+
+void CVELTAutomatedUpdate::AddAboutItemToWindowMenu() {
+    std::string text;
+    if (!LoadStringResource(IDS_ABOUTBOX, text) || text.empty()) return;
+    // The window menu comes with the framework's menus; until then the
+    // about box is reached through WM_SYSCOMMAND IDM_ABOUTBOX alone.
+}
+
+void CVELTAutomatedUpdate::ShowPage(int index, bool show) {
+    if (CSubDlgDialog* page = GetPage(index)) page->ShowWindow(show ? SW_SHOW : SW_HIDE);
+}
+
+void CVELTAutomatedUpdate::OnNext() {
+    // A posted "&Weiter >" can arrive on the last page; there is no next.
+    if (currentPage_ >= kPageCount - 1) return;
+    Enable(this, IDC_BACK, true);
+    ShowPage(currentPage_, false);
+    ++currentPage_;
+    ShowPage(currentPage_, true);
+
+    if (currentPage_ == 1 && ProductList().GetCount() == 0) {
+        Enable(this, IDC_NEXT, false);
+        // The first visit starts the search without a click.
+        if (CSubDlgDialog* search = GetPage(1)) {
+            CWnd* start = search->GetDlgItem(kSearchStartButton);
+            search->PostMessage(WM_COMMAND, MAKEWPARAM(kSearchStartButton, BN_CLICKED),
+                                reinterpret_cast<LPARAM>(start ? start->GetSafeHwnd() : nullptr));
+        }
+    }
+    if (currentPage_ == kDownloadPage) {
+        Enable(this, IDC_NEXT, false);
+        FocusDownloadStart();
+    }
+}
+
+void CVELTAutomatedUpdate::OnBack() {
+    if (currentPage_ <= 0) return;
+    Enable(this, IDC_NEXT, true);
+    ShowPage(currentPage_, false);
+    --currentPage_;
+    ShowPage(currentPage_, true);
+    if (currentPage_ == 0) {
+        Enable(this, IDC_BACK, false);
+        if (CWnd* next = GetDlgItem(IDC_NEXT)) next->SetFocus();
+    }
+}
+
+void CVELTAutomatedUpdate::OnHelpButton() {
+    // The help file lies beside the program, which may have been started
+    // from its sub-directory: then the parent directory is the program's.
+    char current[MAX_PATH + 1] = {};
+    DWORD n = GetCurrentDirectoryA(sizeof current, current);
+    std::string path(current, n < sizeof current ? n : 0);
+    if (!path.empty() && path.back() == '\\') path.pop_back();
+    path += "\\VELTPat.hlp";
+    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) SetCurrentDirectoryA("..\\");
+    WinHelpA(GetSafeHwnd(), "VELTPat.hlp", HELP_CONTENTS, HELP_CONTENTS);
+}
+
+BOOL CVELTAutomatedUpdate::HasBanner() const { return banner_ != nullptr; }
+
+std::unique_ptr<CWnd> CVELTAutomatedUpdate::MakeBanner(const RECT&) {
+    // The advertising banner is not part of this build: its window cannot
+    // be made, and the header picture stays.
+    return nullptr;
+}
+
+void CVELTAutomatedUpdate::CreateBanner() {
+    CWnd* header = GetDlgItem(IDC_HEADER);
+    if (!header) return;
+    RECT place{};
+    header->GetWindowRect(&place);
+    header->ShowWindow(SW_HIDE);
+    ScreenToClient(&place);
+    place.right += 4;
+    place.bottom += 4;
+    banner_ = MakeBanner(place);
+    if (!banner_) DestroyBanner();
+}
+
+void CVELTAutomatedUpdate::DestroyBanner() {
+    if (banner_) {
+        banner_->DestroyWindow();
+        banner_.reset();
+    }
+    if (CWnd* header = GetDlgItem(IDC_HEADER)) header->ShowWindow(SW_SHOW);
+}
+
+void CVELTAutomatedUpdate::OnTimer(UINT_PTR id) {
+    if (!HasBanner()) CreateBanner();
+    if (timer_) {
+        KillTimer(timer_);
+        timer_ = 0;
+    }
+    CDialog::OnTimer(id);
+}
+
+void CVELTAutomatedUpdate::OnSysCommand(UINT id, LPARAM lParam) {
+    if ((id & 0xFFF0) == IDM_ABOUTBOX) {
+        CVELTAboutDlg about(this);
+        about.DoModal();
+        return;
+    }
+    CDialog::OnSysCommand(id, lParam);
+}
+
+void CVELTAutomatedUpdate::OnDestroy() {
+    if (timer_) {
+        KillTimer(timer_);
+        timer_ = 0;
+    }
+    DestroyBanner();
+    CDialog::OnDestroy();
+    for (auto& page : pages_) {
+        if (page && page->GetSafeHwnd()) page->DestroyWindow();
+        page.reset();
+    }
+}
+
+BOOL CVELTAutomatedUpdate::PreTranslateMessage(MSG* msg) {
+    // The page is a dialog of its own: a Tab that leaves the frame's last
+    // button (or, backwards, its first) goes into the page at its end.
+    if (msg && msg->message == WM_KEYDOWN && msg->wParam == VK_TAB && GetKeyState(VK_MENU) >= 0) {
+        bool backward = GetKeyState(VK_SHIFT) < 0;
+        CWnd* focus = GetFocus();
+        CWnd* edge = GetDlgItem(backward ? IDC_HELP_BUTTON : IDCANCEL);
+        CSubDlgDialog* page = GetPage(currentPage_);
+        if (focus && focus == edge && page && page->FocusTabEnd(!backward)) return TRUE;
+    }
+    return CDialog::PreTranslateMessage(msg);
+}

@@ -1,0 +1,82 @@
+// The wizard frame: one modal dialog (template 133) that holds the four
+// pages, moves between them with "< &Zurück" and "&Weiter >", opens the
+// help, offers the about box in its window menu and places the banner over
+// its header picture.
+//
+// Buttons, as OnNext and OnBack leave them:
+//   page 0                         "< &Zurück" off, "&Weiter >" on
+//   page 1, product list empty     on, off (the search page turns it on)
+//   page 1, products found         on, on
+//   page 2                         on, on
+//   page 3                         on (off in the single-product mode), off
+//
+// Tab: "&Hilfe", "< &Zurück", "&Weiter >", button 2, then the current
+// page from its first to its last tab stop, and round again; a Tab from
+// button 2 (Shift+Tab from "&Hilfe") goes to the page's tab end.
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "app/sub_dlg_dialog.h"
+#include "app/wizard_frame.h"
+#include "platform/ui/dialog.h"
+
+class CVELTAutomatedUpdate : public CDialog, public CVELTWizardFrame {
+public:
+    static constexpr UINT IDD = 133;
+    static constexpr int kPageCount = 4;
+    static constexpr int kDownloadPage = 3;
+    static constexpr int IDC_HELP_BUTTON = 1005;
+    static constexpr int IDC_BACK = 1002;
+    static constexpr int IDC_NEXT = 1003;
+    static constexpr int IDC_HEADER = 1030;
+    static constexpr int IDC_SIDE_PICTURE = 1004;
+    static constexpr int IDC_LOCATOR = 1008;
+    static constexpr UINT IDM_ABOUTBOX = 0x10;
+    static constexpr UINT IDS_ABOUTBOX = 5;
+    static constexpr UINT_PTR kStartTimer = 1;
+
+    explicit CVELTAutomatedUpdate(CWnd* parent = nullptr);
+    ~CVELTAutomatedUpdate() override;
+
+    BOOL HasBanner() const override;
+    void CreateBanner() override;
+    void DestroyBanner();
+
+    int GetCurrentPage() const { return currentPage_; }
+    // The page at index 0 to 3; null outside that range or before the frame
+    // is initialised.
+    CSubDlgDialog* GetPage(int index) const;
+    UINT_PTR GetTimerId() const { return timer_; }
+
+    BOOL PreTranslateMessage(MSG* msg) override;
+
+protected:
+    BOOL OnInitDialog() override;
+    // The page at index, not yet created.
+    virtual std::unique_ptr<CSubDlgDialog> MakePage(int index);
+    // The banner's window over place (frame client coordinates), or null
+    // when it cannot be made.
+    virtual std::unique_ptr<CWnd> MakeBanner(const RECT& place);
+
+    void OnNext();
+    void OnBack();
+    void OnHelpButton();
+    void OnTimer(UINT_PTR id);
+    void OnSysCommand(UINT id, LPARAM lParam);
+    void OnDestroy();
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void ShowPage(int index, bool show);
+    void AddAboutItemToWindowMenu();
+    void FocusDownloadStart();
+
+    std::array<std::unique_ptr<CSubDlgDialog>, kPageCount> pages_;
+    int currentPage_ = 0;
+    HICON icon_ = nullptr;
+    std::unique_ptr<CWnd> banner_;
+    UINT_PTR timer_ = 0;
+};

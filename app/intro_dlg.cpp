@@ -1,0 +1,3 @@
+#include "app/intro_dlg.h"
+
+CVELTIntroDlg::CVELTIntroDlg(CWnd* parent) : CSubDlgDialog(IDD, parent) {}
