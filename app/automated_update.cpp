@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/about_dlg.h"
+#include "app/download_page_factory.h"
 #include "app/intro_dlg.h"
 #include "app/process_flags.h"
 #include "platform/files/files.h"
@@ -20,21 +21,6 @@ constexpr int kIconId = 128;
 constexpr UINT kStartTimerPeriod = 10;
 constexpr int kSearchStartButton = 1010;
 constexpr int kDownloadStartButton = 1018;
-constexpr int kDownloadList = 1022;
-
-// Stand-in for the download page until the update engine's page joins the
-// frame: its template, with the list and the start button as tab ends.
-class CDownloadPageStandIn : public CSubDlgDialog {
-public:
-    explicit CDownloadPageStandIn(CWnd* parent) : CSubDlgDialog(503, parent) {}
-
-protected:
-    BOOL OnInitDialog() override {
-        CSubDlgDialog::OnInitDialog();
-        SetTabEnds(GetDlgItem(kDownloadList), GetDlgItem(kDownloadStartButton));
-        return TRUE;
-    }
-};
 
 void Enable(CWnd* frame, int id, bool enable) {
     if (CWnd* c = frame->GetDlgItem(id)) c->EnableWindow(enable);
@@ -66,7 +52,7 @@ std::unique_ptr<CSubDlgDialog> CVELTAutomatedUpdate::MakePage(int index) {
     case 0: return std::make_unique<CVELTIntroDlg>(this);
     case 1: return std::make_unique<CVELTProductSearchDlg>(this);
     case 2: return std::make_unique<CVELTFoundProductsDlg>(this);
-    case 3: return std::make_unique<CDownloadPageStandIn>(this);
+    case 3: return MakeDownloadPage(this);
     default: return nullptr;
     }
 }
