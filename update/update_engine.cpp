@@ -10,6 +10,7 @@
 #include "platform/system/clock.h"
 #include "platform/system/system.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/string_resource.h"
 #include "products/product_list.h"
 #include "update/engine_texts.h"
 #include "update/internet_hook.h"
@@ -161,7 +162,10 @@ void CVELTUpdateEngine::SelfUpdateCheck(CVELTInternetHook& hook, CVELTProduct& s
         view_.SetStatusLine("AutoAktualisierung ist aktuell.");
         return;
     }
-    MessageBoxA(view_.Window(), texts::kSelfUpdateNotice, texts::kSelfUpdateCaption, MB_ICONQUESTION | MB_OK);
+    std::string notice, caption;
+    LoadStringResource(texts::IDS_SELF_UPDATE_NOTICE, notice);
+    LoadStringResource(texts::IDS_SELF_UPDATE_CAPTION, caption);
+    MessageBoxA(view_.Window(), notice.c_str(), caption.c_str(), MB_ICONQUESTION | MB_OK);
     scratch.PatchPath += LastServerComponent(scratch.DirName);
     ExpectedSize = static_cast<LONG>(scratch.PatchSize);
     TransferEnded();
@@ -233,11 +237,10 @@ void CVELTUpdateEngine::OfferInformationText(CVELTInternetHook& hook, CVELTProdu
     if (!hook.FindUpdate(scratch, "TXT")) return;
     ExpectedSize = static_cast<LONG>(scratch.PatchSize);
     TransferEnded();
-    std::string question = texts::kInformationQuestion;
-    const size_t placeholder = question.find("%1");
-    if (placeholder != std::string::npos) question.replace(placeholder, 2, product.Title);
-    if (MessageBoxA(view_.Window(), question.c_str(), texts::kInformationCaption, MB_ICONQUESTION | MB_YESNO) ==
-        IDYES) {
+    std::string question, caption;
+    AfxFormatString1(question, texts::IDS_INFORMATION_QUESTION, product.Title.c_str());
+    LoadStringResource(texts::IDS_INFORMATION_CAPTION, caption);
+    if (MessageBoxA(view_.Window(), question.c_str(), caption.c_str(), MB_ICONQUESTION | MB_YESNO) == IDYES) {
         view_.SetStatusLine("Aktualisierungs-Informationsdatei wird abgerufen.");
         if (hook.RetrieveFile(scratch.DirName, scratch.PatchPath)) {
             view_.StopAnimation(false);

@@ -121,6 +121,26 @@ TEST_F(DownloadPage, RunFetchesAndAppliesThroughTheButton) {
     EXPECT_EQ(ReadHostFile(ProductHost("ALPHA", "NEW.DAT")), "new data");
 }
 
+TEST_F(DownloadPage, StopClickArrivesThroughThePump) {
+    AddProduct("Alpha", "ALPHA", "1.0.0.5");
+    PutArchive("ALPHA", "1005ABCD.EXE", "NEW.DAT", "new data", "1.0.0.6");
+    SERVE_OR_SKIP(ServerKind::Pyftpdlib);
+    page_->ShowWindow(SW_SHOW);
+    // The second click waits in the queue; the run's first pump handles it.
+    page_->PostMessage(WM_COMMAND, MAKEWPARAM(CVELTDownLoadProgress::IDC_START, BN_CLICKED), 0);
+    Click();
+    EXPECT_TRUE(page_->Engine().Cancelled);
+    // The run went on to the archive, whose transfer ended after its first
+    // block without writing it.
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Alpha|Abgebrochen"}));
+    EXPECT_EQ(fs::file_size(ProductHost("ALPHA", "~VELTPat/1005ABCD.EXE")), 0u);
+    EXPECT_EQ(Text(page_.get(), CVELTDownLoadProgress::IDC_STATUS), "Die Aktualisierung wurde abgebrochen.");
+    EXPECT_FALSE(page_->GetDlgItem(CVELTDownLoadProgress::IDC_START)->IsWindowVisible());
+    EXPECT_EQ(Text(&frame_, 2), "&Schließen");
+    EXPECT_TRUE(frame_.GetDlgItem(2)->IsWindowEnabled());
+    EXPECT_FALSE(frame_.GetDlgItem(1002)->IsWindowEnabled());
+}
+
 TEST_F(DownloadPage, NoUpdateHidesTheButton) {
     AddProduct("Alpha", "ALPHA", "1.0.0.5");
     SERVE_OR_SKIP(ServerKind::Pyftpdlib);
