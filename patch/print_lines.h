@@ -25,4 +25,23 @@ int LinesPerPage(int pageHeight, int lineHeight);
 // perPage is 0.
 std::vector<int> PageBreaks(int lineCount, int perPage);
 
+// Prints text on a device context whose document has started: each page
+// between StartPage and EndPage, each line with TextOut at x = 2 and y
+// from 0 down in steps of lineHeight. Returns the number of pages; 0 when
+// not one line fits on a page. DC is the framework's device context class
+// (or a recording one).
+template <class DC>
+int PrintPages(DC& dc, const std::string& text, int pageHeight, int lineHeight) {
+    const std::vector<std::string> lines = PrintedLines(text);
+    const std::vector<int> pages = PageBreaks(static_cast<int>(lines.size()), LinesPerPage(pageHeight, lineHeight));
+    size_t next = 0;
+    for (int count : pages) {
+        dc.StartPage();
+        for (int i = 0; i < count; ++i, ++next)
+            dc.TextOut(2, i * lineHeight, lines[next].c_str(), static_cast<int>(lines[next].size()));
+        dc.EndPage();
+    }
+    return static_cast<int>(pages.size());
+}
+
 }  // namespace velt::patch

@@ -11,6 +11,31 @@ namespace {
 using velt::patch::LinesPerPage;
 using velt::patch::PageBreaks;
 using velt::patch::PrintedLines;
+using velt::patch::PrintPages;
+
+// A device context that notes what is drawn: one vector of "x,y:text" per
+// page, and whether pages were opened and closed in pairs.
+struct RecordingDC {
+    std::vector<std::vector<std::string>> pages;
+    bool inPage = false;
+    bool paired = true;
+    int StartPage() {
+        paired = paired && !inPage;
+        inPage = true;
+        pages.emplace_back();
+        return 1;
+    }
+    int EndPage() {
+        paired = paired && inPage;
+        inPage = false;
+        return 1;
+    }
+    int TextOut(int x, int y, const char* text, int count) {
+        paired = paired && inPage;
+        pages.back().push_back(std::to_string(x) + "," + std::to_string(y) + ":" + std::string(text, count));
+        return 1;
+    }
+};
 
 std::string Numbered(int count, const char* lineBreak = "\r\n") {
     std::string text;
@@ -71,6 +96,51 @@ TEST(DetailsPrintLayout, Pages) {
     }
     EXPECT_EQ(PrintedLines(Numbered(150)).size(), 150u);
     EXPECT_EQ(PrintedLines(Numbered(150, "\n")).back(), "Zeile 150");
+}
+
+TEST(DetailsPrint, OneHundredFiftyLinesOnSixtyLinePages) {
+    RecordingDC dc;
+    EXPECT_EQ(PrintPages(dc, Numbered(150), 601, 10), 3);
+    ASSERT_EQ(dc.pages.size(), 3u);
+    EXPECT_EQ(dc.pages[0].size(), 60u);
+    EXPECT_EQ(dc.pages[1].size(), 60u);
+    EXPECT_EQ(dc.pages[2].size(), 30u);
+    EXPECT_TRUE(dc.paired);
+    EXPECT_FALSE(dc.inPage);
+    EXPECT_EQ(dc.pages[0].front(), "2,0:Zeile 1");
+    EXPECT_EQ(dc.pages[0].back(), "2,590:Zeile 60");
+    EXPECT_EQ(dc.pages[1].front(), "2,0:Zeile 61");
+    EXPECT_EQ(dc.pages[2].back(), "2,290:Zeile 150");
+}
+
+TEST(DetailsPrint, MendedEnds) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<size_t> pageSizes;
+        std::string lastLine;
+    } cases[] = {
+        {"a full last page has no empty page after it", Numbered(120), {60, 60}, "2,590:Zeile 120"},
+        {"the last line without a line break is printed", "eins\r\nzwei", {2}, "2,10:zwei"},
+        {"a lone line feed keeps the last character", "eins\nzwei\n", {2}, "2,10:zwei"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingDC dc;
+        PrintPages(dc, c.text, 601, 10);
+        std::vector<size_t> sizes;
+        for (const auto& p : dc.pages) sizes.push_back(p.size());
+        EXPECT_EQ(sizes, c.pageSizes);
+        ASSERT_FALSE(dc.pages.empty());
+        EXPECT_EQ(dc.pages.back().back(), c.lastLine);
+    }
+}
+
+TEST(DetailsPrint, NothingWhenNotOneLineFits) {
+    RecordingDC dc;
+    EXPECT_EQ(PrintPages(dc, Numbered(3), 10, 10), 0);
+    EXPECT_EQ(PrintPages(dc, Numbered(3), 600, 0), 0);
+    EXPECT_TRUE(dc.pages.empty());
 }
 
 }  // namespace
