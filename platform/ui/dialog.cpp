@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -103,7 +104,32 @@ void CDialog::EndDialog(int result) {
     if (st.running && st.window) st.window->done(result);
 }
 
-BOOL CDialog::OnInitDialog() { return TRUE; }
+BOOL CDialog::OnInitDialog() {
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CDialog::DoDataExchange(CDataExchange*) {}
+
+BOOL CDialog::UpdateData(BOOL saveAndValidate) {
+    if (!GetWidget()) return FALSE;
+    CDataExchange dx(this, saveAndValidate);
+    DoDataExchange(&dx);
+    return TRUE;
+}
+
+void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
+    if (!dx || control.GetSafeHwnd()) return;
+    control.SubclassDlgItem(static_cast<UINT>(id), dx->m_pDlgWnd);
+}
+
+void DDX_Text(CDataExchange* dx, int id, std::string& text) {
+    if (!dx || !dx->m_pDlgWnd) return;
+    if (dx->m_bSaveAndValidate)
+        dx->m_pDlgWnd->GetDlgItemText(id, text);
+    else
+        dx->m_pDlgWnd->SetDlgItemText(id, text.c_str());
+}
 void CDialog::OnOK() { EndDialog(IDOK); }
 void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
@@ -149,6 +175,9 @@ BOOL CDialog::Build(const DialogTemplate& t, CWnd* parent, bool modal) {
     QWidget* previous = nullptr;
     for (const auto& c : t.controls) {
         QWidget* cw = velt::ui::BuildControl(c, w, st.units, notify);
+        // Each control goes under the ones before it: the first of the
+        // template is on top where controls overlap, as on Windows.
+        cw->lower();
         st.controls.emplace_back(cw);
         if (c.kind == velt::ui::ControlKind::PushButton && (c.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON && !st.defId)
             st.defId = static_cast<UINT>(c.id);
@@ -273,9 +302,14 @@ void CDialog::MoveFocus(bool forward) {
     QWidget* w = GetWidget();
     if (!w) return;
     QWidget* focus = QApplication::focusWidget();
+    // The template's controls in template order (their stacking differs),
+    // then the other child windows (pages, for one) as they were added.
     std::vector<QWidget*> kids;
+    for (auto& c : dialogState_->controls)
+        if (c) kids.push_back(c);
     for (QObject* o : w->children())
-        if (auto* k = qobject_cast<QWidget*>(o); k && !k->isWindow()) kids.push_back(k);
+        if (auto* k = qobject_cast<QWidget*>(o); k && !k->isWindow() && std::find(kids.begin(), kids.end(), k) == kids.end())
+            kids.push_back(k);
     int n = static_cast<int>(kids.size());
     int current = -1;
     for (int i = 0; i < n; ++i)

@@ -11,10 +11,21 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/message_box.h"  // IDOK, IDCANCEL
 #include "platform/ui/wnd.h"
+
+class CDialog;
+
+// What DoDataExchange is given: the dialog and the direction (TRUE: from
+// the controls to the members).
+struct CDataExchange {
+    CDataExchange(CDialog* dialog, BOOL saveAndValidate) : m_pDlgWnd(dialog), m_bSaveAndValidate(saveAndValidate) {}
+    CDialog* m_pDlgWnd;
+    BOOL m_bSaveAndValidate;
+};
 
 class CDialog : public CWnd {
 public:
@@ -40,9 +51,13 @@ public:
     // Modal: ends DoModal with this result. Modeless: hides the dialog.
     void EndDialog(int result);
 
-    // After the controls exist and before the dialog is shown. TRUE: the
-    // framework focuses the first tab stop.
+    // After the controls exist and before the dialog is shown; binds the
+    // members (UpdateData(FALSE)). TRUE: the framework focuses the first tab
+    // stop.
     virtual BOOL OnInitDialog();
+    // The control bindings (DDX_Control) and member transfers of the class.
+    virtual void DoDataExchange(CDataExchange* dx);
+    BOOL UpdateData(BOOL saveAndValidate = TRUE);
     virtual void OnOK();
     virtual void OnCancel();
 
@@ -76,3 +91,9 @@ private:
     CWnd* parent_ = nullptr;
     std::unique_ptr<State> dialogState_;
 };
+
+// Binds a typed control member (CListCtrl, CAnimateCtrl, ...) to the
+// dialog's control id, once.
+void DDX_Control(CDataExchange* dx, int id, CWnd& control);
+// A control's text to and from a member.
+void DDX_Text(CDataExchange* dx, int id, std::string& text);

@@ -12,7 +12,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "platform/ui/animation_widget.h"
+#include "platform/ui/gdi_objects.h"
 #include "platform/ui/icon_handle.h"
+#include "platform/ui/list_view_widget.h"
 #include "platform/ui/resource_icons.h"
 #include "platform/ui/screen_text.h"
 #include "platform/ui/win_user.h"
@@ -59,9 +62,8 @@ QWidget* MakeWidget(const ControlTemplate& c, QWidget* dialog, const ControlNoti
         return label;
     }
     case ControlKind::StaticImage: {
-        // Bitmap resources are looked up by those who add them; until then
-        // the control keeps its place.
         auto* label = new QLabel(dialog);
+        label->setProperty(kStyleProperty, static_cast<qulonglong>(c.style));
         if (c.style & SS_SUNKEN) label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         return label;
     }
@@ -113,9 +115,13 @@ QWidget* MakeWidget(const ControlTemplate& c, QWidget* dialog, const ControlNoti
         return bar;
     }
     case ControlKind::ListView:
-    case ControlKind::Animation:
+        return new ListViewWidget(dialog, c.style);
+    case ControlKind::Animation: {
+        auto* animation = new AnimationWidget(dialog, c.style);
+        animation->notify = [animation, notify](WORD code) { notify(animation, code); };
+        return animation;
+    }
     default: {
-        // Kinds whose classes come later hold their place as a plain frame.
         auto* frame = new QFrame(dialog);
         frame->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         return frame;
@@ -176,11 +182,31 @@ QWidget* BuildControl(const ControlTemplate& c, QWidget* dialog, const DialogUni
     QRect r = units.Map(c.x, c.y, c.cx, c.cy);
     if (c.kind == ControlKind::StaticIcon) r.setSize(QSize(kIconSize, kIconSize));
     w->setGeometry(r);
+    if (c.kind == ControlKind::StaticImage && c.resource) {
+        QImage image = BitmapResourceImage(c.resource);
+        ShowPicture(static_cast<QLabel*>(w), image.isNull() ? QPixmap() : QPixmap::fromImage(image));
+    }
+    if (c.kind == ControlKind::Animation && c.resource) static_cast<AnimationWidget*>(w)->Open(c.resource);
     if (c.kind != ControlKind::StaticIcon && c.kind != ControlKind::EtchedLine) SetWidgetText(w, c.text);
     if (c.style & WS_DISABLED) w->setEnabled(false);
     // Hidden explicitly, so that showing the dialog leaves it hidden.
     if (!(c.style & WS_VISIBLE)) w->hide();
     return w;
+}
+
+void ShowPicture(QLabel* label, const QPixmap& picture) {
+    DWORD style = ControlStyleOf(label);
+    label->setPixmap(picture);
+    if (style & SS_REALSIZECONTROL) {
+        label->setScaledContents(true);
+    } else if (style & SS_CENTERIMAGE) {
+        label->setAlignment(Qt::AlignCenter);
+    } else if (!picture.isNull()) {
+        // The control takes the picture's size, as a bitmap static does.
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        int frame = 2 * label->frameWidth();
+        label->resize(picture.width() + frame, picture.height() + frame);
+    }
 }
 
 DWORD ControlStyleOf(const QWidget* widget) {

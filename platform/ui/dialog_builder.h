@@ -4,6 +4,8 @@
 
 #include <QDialog>
 #include <QFont>
+#include <QLabel>
+#include <QPixmap>
 #include <QRect>
 #include <functional>
 #include <vector>
@@ -36,6 +38,9 @@ using ControlNotify = std::function<void(QWidget* control, WORD code)>;
 // the widget's properties for the dialog's keyboard handling.
 QWidget* BuildControl(const ControlTemplate& control, QWidget* dialog, const DialogUnits& units,
                       const ControlNotify& notify);
+
+// A picture in a static control, placed as the control's style says.
+void ShowPicture(QLabel* label, const QPixmap& picture);
 
 // The template style of a control that BuildControl made (0 for others).
 DWORD ControlStyleOf(const QWidget* widget);

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "platform/core/wintypes.h"
-#include "platform/ui/win_user.h"
+#include "platform/ui/win_user.h"  // NMHDR
 
 class CWnd;
 
@@ -28,6 +28,9 @@ enum class MsgSig {
     SysCommand,    // void(UINT id, LPARAM)
     QueryIcon,     // HCURSOR()
     Generic,       // LRESULT(WPARAM, LPARAM): ON_MESSAGE
+    Notify,        // void(NMHDR*, LRESULT*): WM_NOTIFY with a code and an id range
+    ShowWindow,    // void(BOOL show, UINT status)
+    Size,          // void(UINT type, int cx, int cy)
 };
 
 // The entry's function, as its signature says.
@@ -37,13 +40,16 @@ union MsgFn {
     void (CWnd::*sysCommand)(UINT, LPARAM);
     HCURSOR (CWnd::*queryIcon)();
     LRESULT (CWnd::*generic)(WPARAM, LPARAM);
+    void (CWnd::*notify)(NMHDR*, LRESULT*);
+    void (CWnd::*showWindow)(BOOL, UINT);
+    void (CWnd::*size)(UINT, int, int);
 };
 
 struct MsgMapEntry {
     UINT message;
-    UINT code;    // WM_COMMAND: the notification code
-    UINT id;      // WM_COMMAND: the first control id
-    UINT lastId;  // WM_COMMAND: the last control id
+    UINT code;    // WM_COMMAND, WM_NOTIFY: the notification code
+    UINT id;      // WM_COMMAND, WM_NOTIFY: the first control id
+    UINT lastId;  // WM_COMMAND, WM_NOTIFY: the last control id
     MsgSig sig;
     MsgFn fn;
 };
@@ -108,3 +114,19 @@ protected:                                                        \
 #define ON_WM_QUERYDRAGICON()                                    \
     {WM_QUERYDRAGICON, 0, 0, 0, ::velt::ui::MsgSig::QueryIcon, \
      VELT_MSG_FN(queryIcon, HCURSOR (CWnd::*)(), &ThisClass::OnQueryDragIcon)},
+
+// A WM_NOTIFY notification (NM_CLICK, NM_DBLCLK, ...) from one control, or
+// from a range of them: void OnClick(NMHDR* header, LRESULT* result).
+#define ON_NOTIFY(code, id, fn)                                                        \
+    {WM_NOTIFY, (UINT)(code), (UINT)(id), (UINT)(id), ::velt::ui::MsgSig::Notify, \
+     VELT_MSG_FN(notify, void (CWnd::*)(NMHDR*, LRESULT*), fn)},
+#define ON_NOTIFY_RANGE(code, first, last, fn)                                               \
+    {WM_NOTIFY, (UINT)(code), (UINT)(first), (UINT)(last), ::velt::ui::MsgSig::Notify, \
+     VELT_MSG_FN(notify, void (CWnd::*)(NMHDR*, LRESULT*), fn)},
+
+#define ON_WM_SHOWWINDOW()                                     \
+    {WM_SHOWWINDOW, 0, 0, 0, ::velt::ui::MsgSig::ShowWindow, \
+     VELT_MSG_FN(showWindow, void (CWnd::*)(BOOL, UINT), &ThisClass::OnShowWindow)},
+#define ON_WM_SIZE()                               \
+    {WM_SIZE, 0, 0, 0, ::velt::ui::MsgSig::Size, \
+     VELT_MSG_FN(size, void (CWnd::*)(UINT, int, int), &ThisClass::OnSize)},

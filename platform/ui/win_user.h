@@ -57,6 +57,8 @@ constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_SHOWWINDOW = 0x0018;
 constexpr UINT WM_QUERYDRAGICON = 0x0037;
+constexpr UINT WM_NOTIFY = 0x004E;
+constexpr UINT WM_CONTEXTMENU = 0x007B;
 constexpr UINT WM_GETICON = 0x007F;
 constexpr UINT WM_SETICON = 0x0080;
 constexpr UINT WM_KEYDOWN = 0x0100;
@@ -68,6 +70,12 @@ constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_SYSCOMMAND = 0x0112;
 constexpr UINT WM_TIMER = 0x0113;
+constexpr UINT WM_MOUSEMOVE = 0x0200;
+constexpr UINT WM_LBUTTONDOWN = 0x0201;
+constexpr UINT WM_LBUTTONUP = 0x0202;
+constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
+constexpr UINT WM_RBUTTONDOWN = 0x0204;
+constexpr UINT WM_RBUTTONUP = 0x0205;
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT DM_GETDEFID = WM_USER + 0;
 constexpr UINT DM_SETDEFID = WM_USER + 1;
@@ -77,12 +85,33 @@ constexpr WORD DC_HASDEFID = 0x534B;
 constexpr WORD BN_CLICKED = 0;
 constexpr WORD EN_CHANGE = 0x0300;
 
+// WM_SIZE.
+constexpr WPARAM SIZE_RESTORED = 0;
+constexpr WPARAM SIZE_MINIMIZED = 1;
+constexpr WPARAM SIZE_MAXIMIZED = 2;
+
+// WM_NOTIFY: the header every notification starts with, and the common
+// notification codes.
+struct NMHDR {
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
+};
+using LPNMHDR = NMHDR*;
+constexpr UINT NM_FIRST = 0u;
+constexpr UINT NM_CLICK = NM_FIRST - 2u;
+constexpr UINT NM_DBLCLK = NM_FIRST - 3u;
+constexpr UINT NM_RETURN = NM_FIRST - 4u;
+constexpr UINT NM_RCLICK = NM_FIRST - 5u;
+constexpr UINT NM_RDBLCLK = NM_FIRST - 6u;
+
 // WM_SETICON / WM_GETICON.
 constexpr WPARAM ICON_SMALL = 0;
 constexpr WPARAM ICON_BIG = 1;
 
 // System commands.
 constexpr UINT SC_SIZE = 0xF000;
+constexpr UINT SC_KEYMENU = 0xF100;
 constexpr UINT SC_MOVE = 0xF010;
 constexpr UINT SC_MINIMIZE = 0xF020;
 constexpr UINT SC_MAXIMIZE = 0xF030;
@@ -111,6 +140,13 @@ constexpr UINT VK_F1 = 0x70;
 
 // The control id of controls that have none.
 constexpr int IDC_STATIC = -1;
+
+// The mouse pointer on the screen. While a mouse message is handled it is
+// where that message happened (the pointer of a real display may have
+// moved on since; synthetic input has no pointer of its own).
+BOOL GetCursorPos(LPPOINT point);
+// The pointer's position at the last mouse message, MAKELONG(x, y).
+DWORD GetMessagePos();
 
 // The state of a key at the last input event: the high bit (a negative
 // value) while it is held. Knows VK_SHIFT, VK_CONTROL and VK_MENU.

@@ -78,6 +78,16 @@ bool MessageSink::event(QEvent* e) {
     return true;
 }
 
+bool WidgetEvents::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::Resize && watched == owner_->GetWidget()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        WPARAM type = widget->isMinimized() ? SIZE_MINIMIZED : widget->isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED;
+        owner_->SendMessage(WM_SIZE, type, MAKELPARAM(static_cast<WORD>(widget->width()),
+                                                      static_cast<WORD>(widget->height())));
+    }
+    return false;
+}
+
 }  // namespace velt::ui
 
 CWnd::CWnd() : state_(std::make_unique<WndState>(this)) {}
@@ -112,6 +122,7 @@ BOOL CWnd::Attach(QWidget* widget, bool owned) {
     Handles()[m_hWnd] = this;
     Widgets()[widget] = this;
     state_->destroyedConnection = QObject::connect(widget, &QObject::destroyed, [this] { WidgetGone(); });
+    widget->installEventFilter(&state_->events);
     velt::ui::EnsureKeyTranslation();
     return TRUE;
 }
@@ -120,6 +131,7 @@ QWidget* CWnd::Detach() {
     QWidget* w = state_->widget;
     if (!w) return nullptr;
     QObject::disconnect(state_->destroyedConnection);
+    w->removeEventFilter(&state_->events);
     Widgets().erase(w);
     Handles().erase(m_hWnd);
     m_hWnd = nullptr;
@@ -170,6 +182,13 @@ BOOL CWnd::ShowWindow(int cmdShow) {
     QWidget* w = state_->widget;
     if (!w) return FALSE;
     BOOL wasVisible = w->isVisible() ? TRUE : FALSE;
+    // Windows tells the window when it is about to appear or go.
+    bool show = cmdShow != SW_HIDE;
+    if (show == w->isHidden()) {
+        QPointer<QWidget> guard(w);
+        SendMessage(WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+        if (!guard) return wasVisible;
+    }
     switch (cmdShow) {
     case SW_HIDE:
         w->hide();
@@ -493,6 +512,14 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     for (const velt::ui::MsgMap* map = GetMessageMap(); map; map = map->base ? map->base() : nullptr) {
         for (const velt::ui::MsgMapEntry* e = map->entries; e->sig != MsgSig::End; ++e) {
             if (e->message != message || e->sig == MsgSig::Command) continue;
+            if (e->sig == MsgSig::Notify) {
+                auto* header = reinterpret_cast<NMHDR*>(lParam);
+                if (!header || header->code != e->code || header->idFrom < e->id || header->idFrom > e->lastId)
+                    continue;
+                *result = 0;
+                (this->*(e->fn.notify))(header, result);
+                return TRUE;
+            }
             *result = 0;
             switch (e->sig) {
             case MsgSig::Void:
@@ -509,6 +536,13 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
                 break;
             case MsgSig::Generic:
                 *result = (this->*(e->fn.generic))(wParam, lParam);
+                break;
+            case MsgSig::ShowWindow:
+                (this->*(e->fn.showWindow))(static_cast<BOOL>(wParam), static_cast<UINT>(lParam));
+                break;
+            case MsgSig::Size:
+                (this->*(e->fn.size))(static_cast<UINT>(wParam), LOWORD(static_cast<DWORD_PTR>(lParam)),
+                                      HIWORD(static_cast<DWORD_PTR>(lParam)));
                 break;
             default:
                 break;
@@ -574,6 +608,8 @@ void CWnd::OnClose() { Default(); }
 void CWnd::OnTimer(UINT_PTR) { Default(); }
 void CWnd::OnSysCommand(UINT, LPARAM) { Default(); }
 HCURSOR CWnd::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(Default()); }
+void CWnd::OnShowWindow(BOOL, UINT) { Default(); }
+void CWnd::OnSize(UINT, int, int) { Default(); }
 
 CWnd* AfxGetMainWnd() {
     CWinApp* app = AfxGetApp();

@@ -50,7 +50,8 @@ public:
     BOOL SubclassDlgItem(UINT id, CWnd* parent);
 
     // --- the window ---------------------------------------------------
-    // Returns whether the window was visible before.
+    // Returns whether the window was visible before. Sends WM_SHOWWINDOW
+    // (wParam TRUE or FALSE) first when the visibility changes.
     BOOL ShowWindow(int cmdShow);
     BOOL IsWindowVisible() const;
     // Paints what is pending at once. A top-level window that was just shown
@@ -109,6 +110,8 @@ public:
     UINT_PTR SetTimer(UINT_PTR id, UINT elapse, void* unused = nullptr);
     BOOL KillTimer(UINT_PTR id);
 
+    // WM_SIZE (SIZE_RESTORED, MAKELPARAM(cx, cy)) reaches the window
+    // whenever its size changes.
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     // Delivered when the program next handles its messages.
     BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
@@ -142,6 +145,8 @@ protected:
     void OnTimer(UINT_PTR id);
     void OnSysCommand(UINT id, LPARAM lParam);
     HCURSOR OnQueryDragIcon();
+    void OnShowWindow(BOOL show, UINT status);
+    void OnSize(UINT type, int cx, int cy);
 
     // For CDialog: the wrappers of the controls it creates.
     CWnd* AdoptControl(QWidget* control);

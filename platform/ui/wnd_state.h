@@ -38,8 +38,18 @@ private:
     CWnd* owner_;
 };
 
+// Turns the widget's own events into messages of its CWnd (WM_SIZE).
+class WidgetEvents : public QObject {
+public:
+    explicit WidgetEvents(CWnd* owner) : owner_(owner) {}
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    CWnd* owner_;
+};
+
 struct WndState {
-    explicit WndState(CWnd* owner) : sink(owner) {}
+    explicit WndState(CWnd* owner) : sink(owner), events(owner) {}
 
     QPointer<QWidget> widget;
     bool ownsWidget = false;
@@ -51,6 +61,7 @@ struct WndState {
     HICON smallIcon = nullptr;
     std::map<UINT_PTR, std::unique_ptr<QTimer>> timers;
     MessageSink sink;
+    WidgetEvents events;
     // The message being handled, for Default().
     UINT currentMessage = 0;
     WPARAM currentWParam = 0;

@@ -2,7 +2,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGroupBox>
+#include <QCursor>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -30,11 +32,26 @@ QString WithoutMnemonics(const QString& text) {
     return out;
 }
 
+// Where the last mouse message happened, on the screen.
+bool g_haveMousePos = false;
+QPoint g_lastMousePos;
+
 class KeyTranslator : public QObject {
 public:
     using QObject::QObject;
 
     bool eventFilter(QObject* object, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+            g_lastMousePos = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+            g_haveMousePos = true;
+            return false;
+        default:
+            break;
+        }
         if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
         auto* target = qobject_cast<QWidget*>(object);
         if (!target) return false;
@@ -148,6 +165,23 @@ void EnsureKeyTranslation() {
 }
 
 }  // namespace velt::ui
+
+BOOL GetCursorPos(LPPOINT point) {
+    if (!point) return FALSE;
+    QPoint p;
+    if (velt::ui::g_haveMousePos)
+        p = velt::ui::g_lastMousePos;
+    else if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        p = QCursor::pos();
+    *point = POINT{p.x(), p.y()};
+    return TRUE;
+}
+
+DWORD GetMessagePos() {
+    POINT p{};
+    GetCursorPos(&p);
+    return static_cast<DWORD>(static_cast<WORD>(p.x)) | (static_cast<DWORD>(static_cast<WORD>(p.y)) << 16);
+}
 
 short GetKeyState(int virtualKey) {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return 0;

@@ -1,13 +1,18 @@
-// veltresgen OUTPUT_DIR: draws the icons 128 and 129 in 16, 32 and 48
-// pixels, writes each as a PNG file and all of them as a C++ table
-// (icons_data.cpp) for the resources library.
+// veltresgen OUTPUT_DIR: draws the program's pictures and writes each as a
+// file (PNG, BMP) and all of them as C++ tables for the resources library:
+// the icons 128 and 129 in 16, 32 and 48 pixels (icons_data.cpp), the
+// bitmaps 130, 134 and 145 as BMP files (bitmaps_data.cpp) and the
+// animation clips 138 and 142 as frame strips (animations_data.cpp).
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
 #include <cstdio>
 #include <string>
 
+#include "tools/resgen/animation_painter.h"
+#include "tools/resgen/bitmap_painter.h"
 #include "tools/resgen/icon_painter.h"
 
 namespace {
@@ -15,12 +20,23 @@ namespace {
 constexpr int kIconIds[] = {128, 129};
 constexpr int kSizes[] = {16, 32, 48};
 
-QByteArray Png(const QImage& image) {
+QByteArray Encoded(const QImage& image, const char* format) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    image.save(&buffer, format);
     return bytes;
+}
+
+QByteArray Png(const QImage& image) { return Encoded(image, "PNG"); }
+
+bool WriteFile(const std::string& path, const QByteArray& bytes) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "veltresgen: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
 }
 
 std::string ByteList(const QByteArray& bytes) {
@@ -34,6 +50,55 @@ std::string ByteList(const QByteArray& bytes) {
     return out;
 }
 
+bool WriteBitmaps(const std::string& dir) {
+    std::string code =
+        "// Made by veltresgen: the program's bitmaps as BMP files.\n"
+        "#include \"resources/resources.h\"\n\n"
+        "namespace velt::res {\n\nnamespace {\n\n";
+    std::string table;
+    for (int id : velt::resgen::BitmapIds()) {
+        QByteArray bmp = Encoded(velt::resgen::PaintBitmap(id), "BMP");
+        std::string name = "bitmap" + std::to_string(id);
+        if (bmp.isEmpty() || !WriteFile(dir + "/" + name + ".bmp", bmp)) return false;
+        code += "const unsigned char k_" + name + "[] = {\n    " + ByteList(bmp) + "\n};\n";
+        table += "    {" + std::to_string(id) + ", k_" + name + ", sizeof k_" + name + "},\n";
+    }
+    code += "\nconst BitmapResourceData kBitmaps[] = {\n" + table + "};\n\n}  // namespace\n\n";
+    code +=
+        "const BitmapResourceData* FindBitmap(int id) {\n"
+        "    for (const auto& b : kBitmaps)\n"
+        "        if (b.id == id) return &b;\n"
+        "    return nullptr;\n"
+        "}\n\n}  // namespace velt::res\n";
+    return WriteFile(dir + "/bitmaps_data.cpp", QByteArray::fromStdString(code));
+}
+
+bool WriteAnimations(const std::string& dir) {
+    std::string code =
+        "// Made by veltresgen: the program's animation clips as frame strips.\n"
+        "#include \"resources/resources.h\"\n\n"
+        "namespace velt::res {\n\nnamespace {\n\n";
+    std::string table;
+    for (int id : velt::resgen::AnimationIds()) {
+        velt::resgen::Clip clip = velt::resgen::PaintAnimation(id);
+        QByteArray png = Png(clip.strip);
+        std::string name = "clip" + std::to_string(id);
+        if (png.isEmpty() || !WriteFile(dir + "/" + name + ".png", png)) return false;
+        code += "const unsigned char k_" + name + "[] = {\n    " + ByteList(png) + "\n};\n";
+        table += "    {" + std::to_string(id) + ", k_" + name + ", sizeof k_" + name + ", " +
+                 std::to_string(clip.frameWidth) + ", " + std::to_string(clip.frameCount) + ", " +
+                 std::to_string(clip.frameMs) + "},\n";
+    }
+    code += "\nconst AnimationResourceData kClips[] = {\n" + table + "};\n\n}  // namespace\n\n";
+    code +=
+        "const AnimationResourceData* FindAnimation(int id) {\n"
+        "    for (const auto& c : kClips)\n"
+        "        if (c.id == id) return &c;\n"
+        "    return nullptr;\n"
+        "}\n\n}  // namespace velt::res\n";
+    return WriteFile(dir + "/animations_data.cpp", QByteArray::fromStdString(code));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,6 +107,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string dir = argv[1];
+    // Lettering needs the font database, which needs an application; no
+    // display is needed.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (!WriteBitmaps(dir) || !WriteAnimations(dir)) return 1;
     std::string code =
         "// Made by veltresgen: the program's icons as PNG images.\n"
         "#include \"platform/ui/resource_icons.h\"\n\n"

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/core/last_error.h"
+#include "platform/ui/animation_widget.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/string_resource.h"
@@ -34,7 +35,7 @@ const char* WidgetClassOf(const velt::ui::ControlTemplate& c) {
     case ControlKind::PushButton: return "QPushButton";
     case ControlKind::CheckBox: return "QCheckBox";
     case ControlKind::Edit: return (c.style & ES_MULTILINE) ? "QPlainTextEdit" : "QLineEdit";
-    case ControlKind::ListView: return "QFrame";
+    case ControlKind::ListView: return "QAbstractItemView";
     case ControlKind::ProgressBar: return "QProgressBar";
     case ControlKind::Animation: return "QWidget";
     default: return "QWidget";
@@ -54,6 +55,9 @@ TEST_F(ResourcesTest, EveryTemplateBuildsWithEachControlAtItsIdAndKind) {
             CWnd* w = dlg.GetDlgItem(c.id);
             ASSERT_NE(w, nullptr);
             EXPECT_TRUE(w->GetWidget()->inherits(WidgetClassOf(c))) << w->GetWidget()->metaObject()->className();
+            if (c.kind == ControlKind::Animation) {
+                EXPECT_NE(dynamic_cast<velt::ui::AnimationWidget*>(w->GetWidget()), nullptr);
+            }
             if (c.kind == ControlKind::PushButton || c.kind == ControlKind::StaticText) {
                 std::string text;
                 w->GetWindowText(text);

@@ -1,0 +1,95 @@
+#include "platform/ui/animation_widget.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPointer>
+
+#include "platform/ui/animate_ctrl.h"
+#include "platform/ui/window_styles.h"
+#include "resources/resources.h"
+
+namespace velt::ui {
+
+AnimationWidget::AnimationWidget(QWidget* parent, DWORD style) : QWidget(parent), style_(style) {
+    setAutoFillBackground(!(style & ACS_TRANSPARENT));
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] { Step(); });
+}
+
+bool AnimationWidget::Open(int resourceId) {
+    Close();
+    const velt::res::AnimationResourceData* clip = velt::res::FindAnimation(resourceId);
+    if (!clip || clip->frameWidth <= 0 || clip->frameCount <= 0) return false;
+    QImage strip = QImage::fromData(clip->png, static_cast<int>(clip->length), "PNG");
+    if (strip.isNull()) return false;
+    for (int i = 0; i < clip->frameCount && (i + 1) * clip->frameWidth <= strip.width(); ++i)
+        frames_.push_back(QPixmap::fromImage(strip.copy(i * clip->frameWidth, 0, clip->frameWidth, strip.height())));
+    if (frames_.empty()) return false;
+    timer_.setInterval(std::max(1, clip->frameMs));
+    current_ = 0;
+    if (!(style_ & ACS_CENTER)) resize(frames_.front().size());
+    update();
+    if (style_ & ACS_AUTOPLAY) Play(0, -1, -1);
+    return true;
+}
+
+void AnimationWidget::Close() {
+    bool was = timer_.isActive();
+    timer_.stop();
+    frames_.clear();
+    current_ = 0;
+    update();
+    if (was && notify) notify(ACN_STOP);
+}
+
+bool AnimationWidget::Play(int from, int to, int repeat) {
+    if (frames_.empty()) return false;
+    int last = static_cast<int>(frames_.size()) - 1;
+    from_ = std::clamp(from, 0, last);
+    to_ = (to < 0 || to > last) ? last : std::max(to, from_);
+    repeatsLeft_ = repeat;
+    if (repeat == 0) return true;
+    current_ = from_;
+    update();
+    bool was = timer_.isActive();
+    timer_.start();
+    if (!was && notify) notify(ACN_START);
+    return true;
+}
+
+bool AnimationWidget::Stop() {
+    if (!timer_.isActive()) return !frames_.empty();
+    timer_.stop();
+    if (notify) notify(ACN_STOP);
+    return true;
+}
+
+bool AnimationWidget::Seek(int frame) {
+    if (frames_.empty()) return false;
+    Stop();
+    current_ = std::clamp(frame, 0, static_cast<int>(frames_.size()) - 1);
+    update();
+    return true;
+}
+
+void AnimationWidget::Step() {
+    if (current_ < to_) {
+        ++current_;
+    } else if (repeatsLeft_ < 0 || --repeatsLeft_ > 0) {
+        current_ = from_;
+    } else {
+        Stop();
+        return;
+    }
+    update();
+}
+
+void AnimationWidget::paintEvent(QPaintEvent*) {
+    if (frames_.empty()) return;
+    QPainter p(this);
+    const QPixmap& frame = frames_[static_cast<std::size_t>(current_)];
+    QPoint at = (style_ & ACS_CENTER) ? QPoint((width() - frame.width()) / 2, (height() - frame.height()) / 2)
+                                      : QPoint(0, 0);
+    p.drawPixmap(at, frame);
+}
+
+}  // namespace velt::ui
