@@ -187,6 +187,7 @@ void CVELTUpdateEngine::SelfUpdateCheck(CVELTInternetHook& hook, CVELTProduct& s
 
 bool CVELTUpdateEngine::CheckProduct(CVELTInternetHook& hook, CVELTProduct& scratch, int index, int row) {
     CVELTProduct& product = ProductList().GetAt(index);
+    if (index >= static_cast<int>(declined_.size())) declined_.resize(index + 1, false);
     view_.SetRowStatus(row, status_word::kChecking);
     view_.RepaintList();
     view_.Pump();
