@@ -14,6 +14,7 @@
 #include "platform/ui/resource_icons.h"
 #include "platform/ui/icon_handle.h"
 #include "platform/ui/win_app.h"
+#include "platform/ui/window_menu.h"
 #include "platform/ui/wnd_state.h"
 
 using velt::ui::WndState;
@@ -345,6 +346,20 @@ HICON CWnd::SetIcon(HICON icon, BOOL bigIcon) {
 
 HICON CWnd::GetIcon(BOOL bigIcon) const { return bigIcon ? state_->bigIcon : state_->smallIcon; }
 
+CMenu* CWnd::GetSystemMenu(BOOL revert) {
+    QWidget* w = state_->widget;
+    if (!w || !w->isWindow()) return nullptr;
+    if (revert) {
+        state_->systemMenu.reset();
+        return nullptr;
+    }
+    if (!state_->systemMenu) {
+        state_->systemMenu = std::make_unique<CMenu>();
+        velt::ui::FillSystemMenu(*state_->systemMenu, w);
+    }
+    return state_->systemMenu.get();
+}
+
 void CWnd::GetWindowRect(LPRECT rect) const {
     if (!rect) return;
     QWidget* w = state_->widget;
@@ -581,6 +596,13 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case SC_MINIMIZE: ShowWindow(SW_MINIMIZE); break;
         case SC_MAXIMIZE: ShowWindow(SW_SHOWMAXIMIZED); break;
         case SC_RESTORE: ShowWindow(SW_RESTORE); break;
+        case SC_KEYMENU:
+            // Alt+Space: the window menu below the window's top left corner.
+            if (lParam == ' ' && state_->widget) {
+                QWidget* top = state_->widget->window();
+                velt::ui::PopUpSystemMenu(FromWidget(top), top->mapToGlobal(QPoint(0, 0)));
+            }
+            break;
         default: break;
         }
         return 0;

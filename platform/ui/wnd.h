@@ -17,6 +17,7 @@
 #include "platform/ui/win_user.h"
 
 class QWidget;
+class CMenu;
 
 namespace velt::ui {
 struct WndState;
@@ -88,6 +89,11 @@ public:
     // Returns the one set before.
     HICON SetIcon(HICON icon, BOOL bigIcon);
     HICON GetIcon(BOOL bigIcon) const;
+
+    // The window menu: Windows' items for the window's frame at first;
+    // revert TRUE restores them and returns null. Choosing an item sends
+    // WM_SYSCOMMAND (see menu.h for where the menu opens on Linux).
+    CMenu* GetSystemMenu(BOOL revert);
 
     // Rectangles in pixels: the window's on the screen, the client area's
     // from (0, 0).

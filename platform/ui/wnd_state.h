@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ui/menu.h"
 #include "platform/ui/wnd.h"
 
 namespace velt::ui {
@@ -62,6 +63,7 @@ struct WndState {
     std::map<UINT_PTR, std::unique_ptr<QTimer>> timers;
     MessageSink sink;
     WidgetEvents events;
+    std::unique_ptr<CMenu> systemMenu;
     // The message being handled, for Default().
     UINT currentMessage = 0;
     WPARAM currentWParam = 0;

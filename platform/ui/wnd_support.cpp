@@ -2,7 +2,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGroupBox>
+#include <QAbstractScrollArea>
+#include <QContextMenuEvent>
 #include <QCursor>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLabel>
@@ -11,6 +14,7 @@
 #include <QPointer>
 
 #include "platform/ui/screen_text.h"
+#include "platform/ui/window_menu.h"
 #include "platform/ui/wnd_state.h"
 
 namespace velt::ui {
@@ -36,6 +40,27 @@ QString WithoutMnemonics(const QString& text) {
 bool g_haveMousePos = false;
 QPoint g_lastMousePos;
 
+// A right click on a window's own background or on one of its static
+// controls opens its window menu, whose title bar the window manager owns.
+bool OpenWindowMenu(QObject* object, QContextMenuEvent* event) {
+    auto* w = qobject_cast<QWidget*>(object);
+    if (!w || event->reason() != QContextMenuEvent::Mouse) return false;
+    QWidget* top = w->window();
+    auto isStatic = [top](QWidget* c) {
+        return (qobject_cast<QLabel*>(c) || (qobject_cast<QFrame*>(c) && !qobject_cast<QAbstractScrollArea*>(c))) &&
+               c->parentWidget() == top;
+    };
+    if (w == top) {
+        // A click that other controls passed up to the window is theirs.
+        QWidget* under = top->childAt(event->pos());
+        if (under && !isStatic(under)) return false;
+    } else if (!isStatic(w)) {
+        return false;
+    }
+    CWnd* wnd = CWnd::FromWidget(top);
+    return wnd && PopUpSystemMenu(wnd, event->globalPos());
+}
+
 class KeyTranslator : public QObject {
 public:
     using QObject::QObject;
@@ -49,6 +74,8 @@ public:
             g_lastMousePos = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
             g_haveMousePos = true;
             return false;
+        case QEvent::ContextMenu:
+            return OpenWindowMenu(object, static_cast<QContextMenuEvent*>(event));
         default:
             break;
         }
@@ -62,6 +89,14 @@ public:
         auto* key = static_cast<QKeyEvent*>(event);
         UINT vk = VirtualKeyOf(key->key());
         if (!vk) return false;
+        if (event->type() == QEvent::KeyPress && vk == VK_SPACE &&
+            (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier)) == Qt::AltModifier) {
+            // Alt+Space: the window menu, as DefWindowProc opens it.
+            if (CWnd* top = CWnd::FromWidget(target->window()); top && (target->window()->windowFlags() & Qt::WindowSystemMenuHint)) {
+                top->SendMessage(WM_SYSCOMMAND, SC_KEYMENU, ' ');
+                return true;
+            }
+        }
 
         bool alt = key->modifiers() & Qt::AltModifier;
         MSG msg{};
