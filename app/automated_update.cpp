@@ -8,6 +8,7 @@
 #include "app/process_flags.h"
 #include "platform/files/files.h"
 #include "platform/ui/help.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/resource_icons.h"
 #include "platform/ui/string_resource.h"
 #include "platform/ui/win_app.h"
@@ -111,8 +112,11 @@ void CVELTAutomatedUpdate::FocusDownloadStart() {
 void CVELTAutomatedUpdate::AddAboutItemToWindowMenu() {
     std::string text;
     if (!LoadStringResource(IDS_ABOUTBOX, text) || text.empty()) return;
-    // The window menu comes with the framework's menus; until then the
-    // about box is reached through WM_SYSCOMMAND IDM_ABOUTBOX alone.
+    CMenu* menu = GetSystemMenu(FALSE);
+    if (!menu) return;
+    menu->AppendMenu(MF_SEPARATOR);
+    menu->AppendMenu(MF_STRING, IDM_ABOUTBOX, text.c_str());
+    menu->DeleteMenu(SC_MAXIMIZE, MF_BYCOMMAND);
 }
 
 void CVELTAutomatedUpdate::ShowPage(int index, bool show) {

@@ -26,7 +26,7 @@ BEGIN_MESSAGE_MAP(CVELTPatchDetailsDlg, CDialog)
     ON_BN_CLICKED(IDC_CONTINUE, &CVELTPatchDetailsDlg::OnContinue)
     ON_BN_CLICKED(IDC_CANCEL_PATCH, &CVELTPatchDetailsDlg::OnCancelPatch)
     ON_BN_CLICKED(IDC_PRINT, &CVELTPatchDetailsDlg::OnPrint)
-    ON_MESSAGE(WM_SIZE, &CVELTPatchDetailsDlg::OnSizeMessage)
+    ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 CVELTPatchDetailsDlg::CVELTPatchDetailsDlg(CWnd* parent) : CDialog(IDD, parent) {}
@@ -71,10 +71,9 @@ void CVELTPatchDetailsDlg::OnCancelPatch() { EndDialog(IDCANCEL); }
 
 void CVELTPatchDetailsDlg::OnPrint() { PrintDetails(); }
 
-LRESULT CVELTPatchDetailsDlg::OnSizeMessage(WPARAM, LPARAM) {
-    LRESULT result = Default();
+void CVELTPatchDetailsDlg::OnSize(UINT type, int cx, int cy) {
+    CDialog::OnSize(type, cx, cy);
     LayOutControls();
-    return result;
 }
 
 void CVELTPatchDetailsDlg::LayOutControls() {

@@ -31,7 +31,7 @@ protected:
     void OnContinue();
     void OnCancelPatch();
     void OnPrint();
-    LRESULT OnSizeMessage(WPARAM wParam, LPARAM lParam);
+    void OnSize(UINT type, int cx, int cy);
     // Keeps the buttons at the bottom right and the text filling the rest.
     void LayOutControls();
 

@@ -15,6 +15,7 @@
 #include "platform/files/files.h"
 #include "platform/core/paths.h"
 #include "platform/ui/application.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/resource_icons.h"
 #include "products/product_list.h"
@@ -363,6 +364,22 @@ TEST_F(WizardFrameTest, AboutItemShowsTheVersion) {
     EXPECT_EQ(caption, "Info über AutoAktualisierung");
     EXPECT_EQ(text, "Version: 4, 0, 0, 0\nKestroWorks Patch Team\nCopyright \xA9 1998 KestroWorks");
     EXPECT_TRUE(frame.IsWindowVisible());
+    frame.DestroyWindow();
+}
+
+TEST_F(WizardFrameTest, WindowMenuEndsWithTheAboutItemAndCannotMaximise) {
+    CVELTAutomatedUpdate frame;
+    Open(frame);
+    CMenu* menu = frame.GetSystemMenu(FALSE);
+    ASSERT_NE(menu, nullptr);
+    int n = menu->GetMenuItemCount();
+    ASSERT_GE(n, 2);
+    EXPECT_EQ(menu->GetMenuItemID(n - 2), 0u);  // the separator
+    EXPECT_EQ(menu->GetMenuItemID(n - 1), CVELTAutomatedUpdate::IDM_ABOUTBOX);
+    std::string text;
+    menu->GetMenuString(CVELTAutomatedUpdate::IDM_ABOUTBOX, text, MF_BYCOMMAND);
+    EXPECT_EQ(text, "Info über AutoAktualisierung");
+    EXPECT_EQ(menu->GetMenuState(SC_MAXIMIZE, MF_BYCOMMAND), static_cast<UINT>(-1));
     frame.DestroyWindow();
 }
 

@@ -131,9 +131,8 @@ TEST_F(DetailsDialogTest, ResizingKeepsTheButtonsTogetherAtTheBottomRight) {
     RunModal(dlg, [&] {
         const RECT before = Rect(dlg, CVELTPatchDetailsDlg::IDC_CONTINUE);
         for (QSize size : {QSize(900, 500), QSize(640, 700), QSize(520, 380)}) {
-            dlg.GetWidget()->resize(size);
+            dlg.GetWidget()->resize(size);  // WM_SIZE follows
             velt::ui::ProcessPendingEvents();
-            dlg.SendMessage(WM_SIZE, 0, MAKELPARAM(size.width(), size.height()));
             RECT client{};
             dlg.GetClientRect(&client);
             RECT cont = Rect(dlg, CVELTPatchDetailsDlg::IDC_CONTINUE);
