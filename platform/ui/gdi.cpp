@@ -21,6 +21,7 @@ namespace {
 struct GdiObject {
     enum class Kind { Bitmap, Font } kind;
     QImage image;    // Bitmap
+    bool selected = false;
     LOGFONTA font{};  // Font
 };
 
@@ -65,6 +66,10 @@ HBITMAP NewBitmap(QImage image) {
     o->kind = GdiObject::Kind::Bitmap;
     o->image = std::move(image);
     return static_cast<HBITMAP>(Add(std::move(o)));
+}
+
+void MarkSelected(HBITMAP bitmap, bool selected) {
+    if (GdiObject* o = Find(bitmap, GdiObject::Kind::Bitmap)) o->selected = selected;
 }
 
 const LOGFONTA* FontDescription(HFONT font) {
@@ -174,7 +179,12 @@ int GetObjectA(HGDIOBJ object, int size, LPVOID buffer) {
     return n;
 }
 
-BOOL DeleteObject(HGDIOBJ object) { return velt::ui::Objects().erase(object) ? TRUE : FALSE; }
+BOOL DeleteObject(HGDIOBJ object) {
+    auto it = velt::ui::Objects().find(object);
+    if (it == velt::ui::Objects().end() || it->second->selected) return FALSE;
+    velt::ui::Objects().erase(it);
+    return TRUE;
+}
 
 // --- wrappers ------------------------------------------------------------
 

@@ -12,6 +12,8 @@ namespace velt::ui {
 // The image behind a bitmap handle; null for anything else.
 QImage* BitmapImage(HBITMAP bitmap);
 HBITMAP NewBitmap(QImage image);
+// A bitmap selected into a device context cannot be deleted, as on Windows.
+void MarkSelected(HBITMAP bitmap, bool selected);
 // The font description behind a font handle; null for anything else.
 const LOGFONTA* FontDescription(HFONT font);
 // A font description as a Qt font for a device of that resolution (dots per

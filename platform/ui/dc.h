@@ -1,0 +1,164 @@
+// Device contexts (wingdi.h and the framework's CDC): text metrics and
+// drawing on an off-screen image (CreateCompatibleDC with a selected
+// bitmap), on a printer (CPrintDialog, print_dialog.h), or on a recording
+// device for tests (recording_dc.h); documents and pages for printers.
+// Coordinates are device units (pixels) from the top left of the printable
+// area; text is Windows-1252.
+#pragma once
+
+#include <string>
+
+#include "platform/core/wintypes.h"
+#include "platform/ui/gdi.h"
+#include "platform/ui/win_user.h"
+
+struct HDC__;
+using HDC = HDC__*;
+
+// GetDeviceCaps.
+constexpr int TECHNOLOGY = 2;
+constexpr int HORZSIZE = 4;  // millimetres
+constexpr int VERTSIZE = 6;
+constexpr int HORZRES = 8;  // device units
+constexpr int VERTRES = 10;
+constexpr int BITSPIXEL = 12;
+constexpr int PLANES = 14;
+constexpr int NUMCOLORS = 24;
+constexpr int LOGPIXELSX = 88;
+constexpr int LOGPIXELSY = 90;
+constexpr int PHYSICALWIDTH = 110;
+constexpr int PHYSICALHEIGHT = 111;
+constexpr int PHYSICALOFFSETX = 112;
+constexpr int PHYSICALOFFSETY = 113;
+constexpr int DT_RASDISPLAY = 1;
+constexpr int DT_RASPRINTER = 2;
+
+// Background modes.
+constexpr int TRANSPARENT = 1;
+constexpr int OPAQUE = 2;
+
+// DrawText.
+constexpr UINT DT_TOP = 0x0000u;
+constexpr UINT DT_LEFT = 0x0000u;
+constexpr UINT DT_CENTER = 0x0001u;
+constexpr UINT DT_RIGHT = 0x0002u;
+constexpr UINT DT_VCENTER = 0x0004u;
+constexpr UINT DT_BOTTOM = 0x0008u;
+constexpr UINT DT_WORDBREAK = 0x0010u;
+constexpr UINT DT_SINGLELINE = 0x0020u;
+constexpr UINT DT_EXPANDTABS = 0x0040u;
+constexpr UINT DT_NOCLIP = 0x0100u;
+constexpr UINT DT_CALCRECT = 0x0400u;
+constexpr UINT DT_NOPREFIX = 0x0800u;
+constexpr UINT DT_END_ELLIPSIS = 0x8000u;
+
+// StartDoc and the page calls fail with this.
+constexpr int SP_ERROR = -1;
+
+// BitBlt.
+constexpr DWORD SRCCOPY = 0x00CC0020u;
+
+struct TEXTMETRICA {
+    LONG tmHeight;  // ascent + descent
+    LONG tmAscent;
+    LONG tmDescent;
+    LONG tmInternalLeading;
+    LONG tmExternalLeading;
+    LONG tmAveCharWidth;
+    LONG tmMaxCharWidth;
+    LONG tmWeight;
+    LONG tmOverhang;
+    LONG tmDigitizedAspectX;
+    LONG tmDigitizedAspectY;
+    BYTE tmFirstChar;
+    BYTE tmLastChar;
+    BYTE tmDefaultChar;
+    BYTE tmBreakChar;
+    BYTE tmItalic;
+    BYTE tmUnderlined;
+    BYTE tmStruckOut;
+    BYTE tmPitchAndFamily;  // TMPF_FIXED_PITCH set means variable pitch, as on Windows
+    BYTE tmCharSet;
+};
+constexpr BYTE TMPF_FIXED_PITCH = 0x01;
+
+struct DOCINFOA {
+    int cbSize;
+    LPCSTR lpszDocName;
+    LPCSTR lpszOutput;  // a file to print to instead, or null
+    LPCSTR lpszDatatype;
+    DWORD fwType;
+};
+
+// A memory device context (compatible with dc, or with the screen for
+// null): it draws on the bitmap selected into it.
+HDC CreateCompatibleDC(HDC dc);
+// Ends a document still open (as aborted) and frees the device context.
+BOOL DeleteDC(HDC dc);
+int GetDeviceCaps(HDC dc, int index);
+// Return a positive job number, or SP_ERROR (or 0 for the page calls).
+int StartDocA(HDC dc, const DOCINFOA* info);
+int StartPage(HDC dc);
+int EndPage(HDC dc);
+int EndDoc(HDC dc);
+int AbortDoc(HDC dc);
+BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int count);
+BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics);
+BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, SIZE* size);
+int DrawTextA(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format);
+// A font or bitmap into the device context; returns the one selected before
+// (null for the device's own default font and bitmap, which null selects
+// again).
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+COLORREF SetTextColor(HDC dc, COLORREF color);
+COLORREF SetBkColor(HDC dc, COLORREF color);
+int SetBkMode(HDC dc, int mode);
+
+class CDC {
+public:
+    CDC() = default;
+    CDC(const CDC&) = delete;
+    CDC& operator=(const CDC&) = delete;
+    // Deletes the device context it holds.
+    virtual ~CDC();
+
+    HDC m_hDC = nullptr;
+    HDC GetSafeHdc() const { return m_hDC; }
+    operator HDC() const { return m_hDC; }
+    BOOL Attach(HDC dc);
+    HDC Detach();
+    BOOL DeleteDC();
+    BOOL CreateCompatibleDC(CDC* dc);
+
+    int GetDeviceCaps(int index) const;
+    int StartDoc(LPCSTR docName);
+    int StartDoc(DOCINFOA* info);
+    int StartPage();
+    int EndPage();
+    int EndDoc();
+    int AbortDoc();
+
+    BOOL GetTextMetrics(TEXTMETRICA* metrics) const;
+    SIZE GetTextExtent(LPCSTR text, int count) const;
+    SIZE GetTextExtent(const std::string& text) const;
+    BOOL TextOut(int x, int y, LPCSTR text, int count);
+    BOOL TextOut(int x, int y, const std::string& text);
+    int DrawText(LPCSTR text, int count, LPRECT rect, UINT format);
+    int DrawText(const std::string& text, LPRECT rect, UINT format);
+
+    // Returns the font or bitmap object selected before through this CDC
+    // (null when it was the device's own).
+    CFont* SelectObject(CFont* font);
+    CBitmap* SelectObject(CBitmap* bitmap);
+    HGDIOBJ SelectObject(HGDIOBJ object);
+    COLORREF SetTextColor(COLORREF color);
+    COLORREF SetBkColor(COLORREF color);
+    int SetBkMode(int mode);
+    void FillSolidRect(LPCRECT rect, COLORREF color);
+    void FillSolidRect(int x, int y, int cx, int cy, COLORREF color);
+    BOOL BitBlt(int x, int y, int width, int height, CDC* source, int xSource, int ySource, DWORD rop);
+
+private:
+    CFont* font_ = nullptr;
+    CBitmap* bitmap_ = nullptr;
+};
