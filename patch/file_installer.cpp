@@ -43,11 +43,9 @@ struct FileVersion {
 // current directory: the module search would find another file of that name.
 bool ReadFileVersion(const std::string& path, FileVersion& version) {
     std::string name = path.find_first_of("\\/:") == std::string::npos ? ".\\" + path : path;
-    DWORD handle = 0;
-    DWORD size = GetFileVersionInfoSizeA(name.c_str(), &handle);
-    if (size == 0) return false;
-    std::vector<BYTE> block(size);
-    if (!GetFileVersionInfoA(name.c_str(), handle, size, block.data())) return false;
+    // One reading of the file gives the size and the block.
+    std::vector<BYTE> block;
+    if (!ReadFileVersionInfo(name.c_str(), block)) return false;
     void* value = nullptr;
     UINT length = 0;
     if (!VerQueryValueA(block.data(), "\\", &value, &length) || !value || length < sizeof(VS_FIXEDFILEINFO))

@@ -106,6 +106,20 @@ BOOL GetFileVersionInfoA(LPCSTR fileName, DWORD handle, DWORD len, LPVOID data) 
     return TRUE;
 }
 
+BOOL ReadFileVersionInfo(LPCSTR fileName, std::vector<BYTE>& buffer) {
+    buffer.clear();
+    std::vector<std::uint8_t> block;
+    if (DWORD error = LoadVersionBlock(fileName, block); error != ERROR_SUCCESS) {
+        SetLastError(error);
+        return FALSE;
+    }
+    buffer.resize(VersionBufferSize(block.size()));
+    std::memcpy(buffer.data(), block.data(), block.size());
+    WriteAnsiCopies(std::span<std::uint8_t>(buffer.data(), buffer.size()), block.size());
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
 // Like Windows, trusts that the block is one that GetFileVersionInfoA
 // filled: its root's wLength bounds every read, and text values come from
 // the copies kept after it.

@@ -2,6 +2,8 @@
 // block compiled in.
 #pragma once
 
+#include <vector>
+
 #include "platform/core/last_error.h"
 #include "platform/core/wintypes.h"
 
@@ -38,6 +40,10 @@ DWORD GetFileVersionInfoSizeA(LPCSTR fileName, LPDWORD handle);
 // ERROR_INSUFFICIENT_BUFFER (Windows would cut the block short, and later
 // queries would read past the buffer).
 BOOL GetFileVersionInfoA(LPCSTR fileName, DWORD handle, DWORD len, LPVOID data);
+// The size query and the copy from one reading of the file: the buffer
+// that GetFileVersionInfoA would fill after GetFileVersionInfoSizeA, with
+// the same last error when there is none.
+BOOL ReadFileVersionInfo(LPCSTR fileName, std::vector<BYTE>& buffer);
 // "\" gives the VS_FIXEDFILEINFO; "\StringFileInfo\<lang><codepage>\<name>"
 // a Windows-1252 string inside the caller's buffer (len: characters with the
 // terminating zero); "\VarFileInfo\Translation" the language/code-page pairs.
