@@ -193,7 +193,21 @@ bool LookupWinPath(std::string_view win, WinPathLookup& out, DWORD* error) {
     std::string parent = cur;
     bool exists = true;
     bool parentExists = true;
-    for (std::size_t i = 0; i < comps.size(); ++i) {
+    // A name that exists as written is the match at every level, so a path
+    // whose directories all exist as written is found with one lstat of
+    // them together instead of one per level. Otherwise the walk below
+    // starts under the deepest such prefix tried: the parent, else the root.
+    std::size_t first = 0;
+    if (comps.size() >= 2) {
+        std::string written = cur;
+        for (std::size_t i = 0; i + 1 < comps.size(); ++i) written += "/" + HostName(comps[i]);
+        struct stat st;
+        if (lstat(written.c_str(), &st) == 0) {
+            cur = std::move(written);
+            first = comps.size() - 1;
+        }
+    }
+    for (std::size_t i = first; i < comps.size(); ++i) {
         if (i + 1 == comps.size()) {
             parent = cur;
             parentExists = exists;
