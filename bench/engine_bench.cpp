@@ -26,6 +26,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/list_ctrl.h"
 #include "products/product_list.h"
+#include "bench/download_server.h"
 #include "tests/servers/servers.h"
 #include "update/download_progress.h"
 #include "update/update_settings.h"
@@ -33,31 +34,17 @@
 namespace {
 
 namespace fs = std::filesystem;
-using velt::test::FtpServer;
-using velt::test::FtpServerOptions;
-using velt::test::VsftpdServer;
 
 constexpr std::uint64_t kFileSize = 200ull << 20;
 
 struct Fixture {
     std::string dir, serverRoot, archiveHost, localHost, serverName, user, password;
     int port = 0;
-    std::unique_ptr<VsftpdServer> vsftpd;
-    std::unique_ptr<FtpServer> pyftpd;
+    velt::bench::DownloadServer server;
     std::map<std::string, double> best;
 };
 Fixture* g = nullptr;
 
-void SetValue(const char* name, DWORD type, const void* data, DWORD size) {
-    HKEY key = nullptr;
-    RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUpdateSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
-    RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size);
-    RegCloseKey(key);
-}
-void SetString(const char* name, const std::string& v) {
-    SetValue(name, REG_SZ, v.c_str(), static_cast<DWORD>(v.size() + 1));
-}
-void SetNumber(const char* name, DWORD v) { SetValue(name, REG_DWORD, &v, sizeof v); }
 
 velt::ui::DialogTemplate Frame() {
     using velt::ui::ControlKind;
@@ -81,38 +68,13 @@ bool Setup() {
     fs::create_directories(g->serverRoot + "/private/update/BENCH");
     fs::create_directories(g->serverRoot + "/private/update/VELTPATCH");
     g->archiveHost = g->serverRoot + "/private/update/BENCH/1005ABCD.EXE";
-    {
-        std::vector<char> chunk(1 << 20);
-        std::FILE* f = std::fopen(g->archiveHost.c_str(), "wb");
-        if (!f) return false;
-        for (std::uint64_t written = 0; written < kFileSize; written += chunk.size()) {
-            for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<char>((i * 7 + written / 4096) & 0xFF);
-            std::fwrite(chunk.data(), 1, chunk.size(), f);
-        }
-        std::fclose(f);
-    }
-    if (VsftpdServer::Unavailable().empty()) {
-        g->vsftpd = std::make_unique<VsftpdServer>(g->serverRoot);
-        if (!g->vsftpd->Start()) return false;
-        g->port = g->vsftpd->Port();
-        g->serverName = "vsftpd";
-        g->user = "anonymous";
-        g->password = "bench@";
-    } else {
-        std::fprintf(stderr, "vsftpd cannot run here (%s): pyftpdlib instead\n", VsftpdServer::Unavailable().c_str());
-        FtpServerOptions o;
-        o.root = g->serverRoot;
-        g->pyftpd = std::make_unique<FtpServer>(o);
-        if (!g->pyftpd->Start()) return false;
-        g->port = g->pyftpd->Port();
-        g->serverName = "pyftpdlib";
-        g->user = "update";
-        g->password = "moonpetal";
-    }
-    SetString("UpdateServer", "127.0.0.1");
-    SetNumber("UpdatePort", static_cast<DWORD>(g->port));
-    SetString("UpdateUser", g->user);
-    SetString("UpdatePassword", g->password);
+    if (!velt::bench::WritePatternFile(g->archiveHost, kFileSize)) return false;
+    if (!g->server.Start(g->serverRoot)) return false;
+    g->port = g->server.port;
+    g->serverName = g->server.name;
+    g->user = g->server.user;
+    g->password = g->server.password;
+    velt::bench::PointUpdateSettingsAt(g->server);
     CreateDirectoryA("C:\\BENCH", nullptr);
     g->localHost = velt::RootDir() + "/drive_c/BENCH/~VELTPat/1005ABCD.EXE";
     ProductList().AddProduct("Bench", "BENCH", "C:\\BENCH\\", "Unbekannt", "1.0.0.5", "1.0.0.0");
@@ -220,8 +182,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     Summary((fs::path(argv[0]).parent_path() / "engine_bare_dialog").string());
-    g->vsftpd.reset();
-    g->pyftpd.reset();
+    g->server.Stop();
     std::error_code ec;
     fs::remove_all(g->dir, ec);
     return 0;

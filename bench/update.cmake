@@ -2,5 +2,5 @@
 # (pyftpdlib where vsftpd cannot run), beside curl -o of the same file, and
 # the cost of the session's 512-byte reads.
 if(TARGET veltservers)
-  velt_bench(update_bench SOURCES update_bench.cpp LIBS veltupdate veltservers)
+  velt_bench(update_bench SOURCES update_bench.cpp download_server.cpp LIBS veltupdate veltservers)
 endif()

@@ -26,15 +26,13 @@
 #include "platform/files/files.h"
 #include "platform/net/wininet.h"
 #include "platform/registry/registry.h"
+#include "bench/download_server.h"
 #include "tests/servers/servers.h"
 #include "update/internet_hook.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using velt::test::FtpServer;
-using velt::test::FtpServerOptions;
-using velt::test::VsftpdServer;
 
 constexpr std::uint64_t kFileSize = 200ull << 20;
 constexpr const char* kServerPath = "/BENCH/BIG.BIN";
@@ -55,8 +53,7 @@ struct Fixture {
     std::string serverName;
     std::string user, password;
     int port = 0;
-    std::unique_ptr<VsftpdServer> vsftpd;
-    std::unique_ptr<FtpServer> pyftpd;
+    velt::bench::DownloadServer server;
     std::map<std::string, double> best;  // seconds per iteration
 };
 
@@ -70,16 +67,7 @@ double CpuSeconds() {
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-void SetValue(const char* name, DWORD type, const void* data, DWORD size) {
-    HKEY key = nullptr;
-    RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUpdateSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
-    RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size);
-    RegCloseKey(key);
-}
-void SetString(const char* name, const std::string& v) {
-    SetValue(name, REG_SZ, v.c_str(), static_cast<DWORD>(v.size() + 1));
-}
-void SetNumber(const char* name, DWORD v) { SetValue(name, REG_DWORD, &v, sizeof v); }
+void SetNumber(const char* name, DWORD v) { velt::bench::SetUpdateSetting(name, v); }
 
 bool Setup() {
     g = new Fixture;
@@ -87,38 +75,13 @@ bool Setup() {
     setenv("VELTPAT_ROOT", (g->dir + "/root").c_str(), 1);
     g->serverRoot = g->dir + "/served";
     fs::create_directories(g->serverRoot + "/private/update/BENCH");
-    {
-        std::vector<char> chunk(1 << 20);
-        std::FILE* f = std::fopen((g->serverRoot + "/private/update" + kServerPath).c_str(), "wb");
-        if (!f) return false;
-        for (std::uint64_t written = 0; written < kFileSize; written += chunk.size()) {
-            for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<char>((i * 7 + written / 4096) & 0xFF);
-            std::fwrite(chunk.data(), 1, chunk.size(), f);
-        }
-        std::fclose(f);
-    }
-    if (VsftpdServer::Unavailable().empty()) {
-        g->vsftpd = std::make_unique<VsftpdServer>(g->serverRoot);
-        if (!g->vsftpd->Start()) return false;
-        g->port = g->vsftpd->Port();
-        g->serverName = "vsftpd";
-        g->user = "anonymous";
-        g->password = "bench@";
-    } else {
-        std::fprintf(stderr, "vsftpd cannot run here (%s): pyftpdlib instead\n", VsftpdServer::Unavailable().c_str());
-        FtpServerOptions o;
-        o.root = g->serverRoot;
-        g->pyftpd = std::make_unique<FtpServer>(o);
-        if (!g->pyftpd->Start()) return false;
-        g->port = g->pyftpd->Port();
-        g->serverName = "pyftpdlib";
-        g->user = "update";
-        g->password = "moonpetal";
-    }
-    SetString("UpdateServer", "127.0.0.1");
-    SetNumber("UpdatePort", static_cast<DWORD>(g->port));
-    SetString("UpdateUser", g->user);
-    SetString("UpdatePassword", g->password);
+    if (!velt::bench::WritePatternFile((g->serverRoot + "/private/update" + kServerPath), kFileSize)) return false;
+    if (!g->server.Start(g->serverRoot)) return false;
+    g->port = g->server.port;
+    g->serverName = g->server.name;
+    g->user = g->server.user;
+    g->password = g->server.password;
+    velt::bench::PointUpdateSettingsAt(g->server);
     CreateDirectoryA("C:\\BENCH", nullptr);
     g->localHost = velt::RootDir() + "/drive_c/BENCH/BIG.BIN";
     return true;
@@ -296,8 +259,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     Summary();
-    g->vsftpd.reset();
-    g->pyftpd.reset();
+    g->server.Stop();
     std::error_code ec;
     fs::remove_all(g->dir, ec);
     return 0;

@@ -1,0 +1,39 @@
+// The FTP side of the download benchmarks: a large file served on loopback
+// by vsftpd where it can run (pyftpdlib otherwise), and the updater's
+// settings pointed at it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/core/wintypes.h"
+#include "tests/servers/servers.h"
+
+namespace velt::bench {
+
+class DownloadServer {
+public:
+    // Serves root; false when neither server starts.
+    bool Start(const std::string& root);
+    void Stop();
+
+    int port = 0;
+    std::string name, user, password;
+
+private:
+    std::unique_ptr<velt::test::VsftpdServer> vsftpd_;
+    std::unique_ptr<velt::test::FtpServer> pyftpd_;
+};
+
+// A file of size bytes with a pattern that does not compress to nothing.
+bool WritePatternFile(const std::string& hostPath, std::uint64_t size);
+
+// Writes one value of the updater's settings key.
+void SetUpdateSetting(const char* name, const std::string& value);
+void SetUpdateSetting(const char* name, DWORD value);
+
+// Host 127.0.0.1, the server's port, user and password.
+void PointUpdateSettingsAt(const DownloadServer& server);
+
+}  // namespace velt::bench
