@@ -78,13 +78,13 @@ VS_FIXEDFILEINFO MakeFixedFileInfo(WORD major, WORD minor, WORD build, WORD revi
     return f;
 }
 
-std::vector<std::uint8_t> BuildVersionBlock(const VersionBlockSpec& spec) {
+std::vector<std::uint8_t> BuildVersionBlock(const VersionBlockSpec& layout) {
     BlockWriter w;
-    const std::size_t root = w.Begin("VS_VERSION_INFO", spec.hasFixed ? sizeof(VS_FIXEDFILEINFO) : 0, false);
-    if (spec.hasFixed) WriteFixed(w, spec.fixed);
-    if (!spec.tables.empty()) {
+    const std::size_t root = w.Begin("VS_VERSION_INFO", layout.hasFixed ? sizeof(VS_FIXEDFILEINFO) : 0, false);
+    if (layout.hasFixed) WriteFixed(w, layout.fixed);
+    if (!layout.tables.empty()) {
         const std::size_t sfi = w.Begin("StringFileInfo", 0, true);
-        for (const auto& table : spec.tables) {
+        for (const auto& table : layout.tables) {
             const std::size_t t = w.Begin(table.key, 0, true);
             for (const auto& [name, value] : table.strings) {
                 const std::size_t units = Cp1252ToUtf16(value).size() + 1;
@@ -97,12 +97,12 @@ std::vector<std::uint8_t> BuildVersionBlock(const VersionBlockSpec& spec) {
         }
         w.End(sfi);
     }
-    if (!spec.translations.empty()) {
+    if (!layout.translations.empty()) {
         const std::size_t vfi = w.Begin("VarFileInfo", 0, true);
-        const std::size_t bytes = spec.translations.size() * 4;
+        const std::size_t bytes = layout.translations.size() * 4;
         if (bytes > 0xFFFF) return {};
         const std::size_t var = w.Begin("Translation", static_cast<std::uint16_t>(bytes), false);
-        for (const auto& [language, codePage] : spec.translations) {
+        for (const auto& [language, codePage] : layout.translations) {
             w.Word(language);
             w.Word(codePage);
         }

@@ -147,10 +147,10 @@ TEST(VersionParser, DamagedStructuresGiveErrors) {
 TEST(VersionParser, BlockViewStaysInsideItsNodes) {
     // A string node that claims more than its table holds is cut at the
     // table's end; a value longer than its node is cut at the node's end.
-    VersionBlockSpec spec;
-    spec.fixed = MakeFixedFileInfo(1, 0, 0, 0);
-    spec.tables.push_back({"040904B0", {{"A", "first"}, {"B", "second"}}});
-    auto block = BuildVersionBlock(spec);
+    VersionBlockSpec layout;
+    layout.fixed = MakeFixedFileInfo(1, 0, 0, 0);
+    layout.tables.push_back({"040904B0", {{"A", "first"}, {"B", "second"}}});
+    auto block = BuildVersionBlock(layout);
     ASSERT_FALSE(block.empty());
     auto value = block;
     const std::size_t a = FindBytes(value, Utf16("A") + std::string(2, '\0')) - 6;
@@ -163,11 +163,11 @@ TEST(VersionParser, BlockViewStaysInsideItsNodes) {
 }
 
 TEST(VersionParser, BuilderRoundTrip) {
-    VersionBlockSpec spec;
-    spec.fixed = MakeFixedFileInfo(1, 10, 300, 65535);
-    spec.tables.push_back({"040704E4", {{"Name", "Größe"}, {"Empty", ""}}});
-    spec.translations = {{0x0407, 1252}};
-    auto block = BuildVersionBlock(spec);
+    VersionBlockSpec layout;
+    layout.fixed = MakeFixedFileInfo(1, 10, 300, 65535);
+    layout.tables.push_back({"040704E4", {{"Name", "Größe"}, {"Empty", ""}}});
+    layout.translations = {{0x0407, 1252}};
+    auto block = BuildVersionBlock(layout);
     ASSERT_EQ(ValidBlockLength(block), block.size());
     std::vector<std::uint8_t> buffer(VersionBufferSize(block.size()));
     std::memcpy(buffer.data(), block.data(), block.size());
@@ -181,8 +181,8 @@ TEST(VersionParser, BuilderRoundTrip) {
     EXPECT_EQ(VersionText(f->dwFileVersionMS, f->dwFileVersionLS), "1.10.300.65535");
 
     // Without a fixed part the root query fails rather than hand out nothing.
-    spec.hasFixed = false;
-    block = BuildVersionBlock(spec);
+    layout.hasFixed = false;
+    block = BuildVersionBlock(layout);
     buffer.assign(VersionBufferSize(block.size()), 0);
     std::memcpy(buffer.data(), block.data(), block.size());
     WriteAnsiCopies(buffer, block.size());
@@ -192,6 +192,6 @@ TEST(VersionParser, BuilderRoundTrip) {
     EXPECT_EQ(QueryString(buffer, "\\StringFileInfo\\040704E4\\Name"), "Größe");
 
     // More than 16-bit lengths can hold.
-    spec.tables[0].strings.assign(2000, {"Key", std::string(40, 'x')});
-    EXPECT_TRUE(BuildVersionBlock(spec).empty());
+    layout.tables[0].strings.assign(2000, {"Key", std::string(40, 'x')});
+    EXPECT_TRUE(BuildVersionBlock(layout).empty());
 }
