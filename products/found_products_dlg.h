@@ -1,18 +1,49 @@
-// The wizard's found-products page (template 502).
-//
-// PLACEHOLDER: the list of found products with its check boxes and
-// tooltip is built with the found-products page; until then the page only
-// shows its template, with its list as both tab ends.
+// The wizard's found-products page (template 502): one row per product
+// record with a check box, ticked at first. A click or a double click on a
+// row flips the record's Selected field and its box; the update engine and
+// the download page read only the Selected fields. The rows are made on the
+// first showing of the page and kept, with the user's ticks, until the
+// wizard ends.
 #pragma once
 
 #include "app/sub_dlg_dialog.h"
+#include "platform/ui/image_list.h"
+#include "platform/ui/list_ctrl.h"
+#include "platform/ui/tool_tip_ctrl.h"
 
 class CVELTFoundProductsDlg : public CSubDlgDialog {
 public:
     static constexpr UINT IDD = 502;
     static constexpr int IDC_PRODUCTS = 1011;
+    static constexpr UINT kStateBitmap = 130;
+    static constexpr UINT IDS_LIST_TIP = 4;
+    // State images of the rows (1-based, as the list view counts them).
+    static constexpr UINT kUnticked = 1;
+    static constexpr UINT kTicked = 2;
+
     explicit CVELTFoundProductsDlg(CWnd* parent = nullptr);
+    ~CVELTFoundProductsDlg() override;
+
+    // One row per record, in list order; nothing when the list is empty.
+    void FillProductList();
+    // Flips the record under the mouse pointer and its row's box.
+    void ToggleProduct();
+
+    CListCtrl& List() { return list_; }
+    const CToolTipCtrl& ToolTip() const { return toolTip_; }
+
+    BOOL PreTranslateMessage(MSG* msg) override;
 
 protected:
+    void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
+    void OnShowWindow(BOOL show, UINT status);
+    void OnListClick(NMHDR* header, LRESULT* result);
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    CListCtrl list_;
+    CToolTipCtrl toolTip_;
+    CImageList stateImages_;
 };
