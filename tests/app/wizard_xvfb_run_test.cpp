@@ -1,9 +1,12 @@
-// One whole single-product run as a person does it: the demo (scripts/demo)
-// on an X server of its own, its autopilot pressing the keys through xdotool
-// (Alt+S "&Starten", Enter "Ja", Alt+F "&Fortfahren" twice, Escape), against
-// the pyftpdlib server with a patch made by mkpatch. Checked by what lands on
-// disk, in the diagnostic log and in the server's log; the pictures of the
-// pages stay in this test's build directory (wizard_xvfb_run/screenshots).
+// Whole runs as a person does them: the demo (scripts/demo) on an X server
+// of its own, its autopilot pressing the keys through xdotool, against the
+// pyftpdlib server with patches made by mkpatch. The single-product run
+// (Alt+S "&Starten", Enter "Ja", Alt+F "&Fortfahren" twice, Escape) and the
+// wizard over all products (Alt+W from the intro, the search moving on by
+// itself, Alt+W, then as before for each product with an update). Checked by
+// what lands on disk, in the diagnostic log and in the server's log; the
+// pictures of the pages stay in this test's build directory
+// (wizard_xvfb_run/screenshots and wizard_xvfb_all_run/screenshots).
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -47,17 +50,30 @@ bool PortOpen(int port) {
     return open;
 }
 
-TEST(WizardXvfbRun, SingleProductUpdatedByKeys) {
-    // The artifacts outlive the test's temporary root.
-    const fs::path out = fs::path(WIZARD_XVFB_RUN_DIR) / "wizard_xvfb_run";
+// Runs the demo in MODE into OUT (the artifacts outlive the test's
+// temporary root); returns its transcript, with success in *ok.
+std::string RunDemo(const std::string& mode, const fs::path& out, bool* ok) {
     const std::string command = "cd '" + SourceDir() + "' && env -u DISPLAY VELTPAT_DEMO_XVFB=1 VELTPAT_TIME_SCALE=10" +
                                 " AUTOPILOT_TIMEOUT=90 VELTPAT_DEMO_BIN='" + BinDir() + "' VELTPAT_DEMO_OUT='" +
-                                out.string() + "' timeout 600 scripts/demo/run_demo > '" + out.string() +
+                                out.string() + "' timeout 600 scripts/demo/run_demo " + mode + " > '" + out.string() +
                                 ".out' 2>&1";
     fs::create_directories(out.parent_path());
     const int status = std::system(command.c_str());
-    const std::string transcript = Read(out.string() + ".out");
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << transcript;
+    *ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return Read(out.string() + ".out");
+}
+
+void ExpectServersStopped(const fs::path& out) {
+    const int port = std::atoi(Read(out / "ftp-port").c_str());
+    ASSERT_GT(port, 0);
+    EXPECT_FALSE(PortOpen(port));
+}
+
+TEST(WizardXvfbRun, SingleProductUpdatedByKeys) {
+    const fs::path out = fs::path(WIZARD_XVFB_RUN_DIR) / "wizard_xvfb_run";
+    bool ok = false;
+    const std::string transcript = RunDemo("--single", out, &ok);
+    ASSERT_TRUE(ok) << transcript;
 
     const fs::path product = out / "root/drive_c/KESTRO/GAMETWO";
     const std::string inf = Read(product / "KESTRO.INF");
@@ -94,9 +110,73 @@ TEST(WizardXvfbRun, SingleProductUpdatedByKeys) {
         EXPECT_TRUE(IsPng(out / "screenshots" / (std::string(page) + ".png"))) << page;
 
     // The demo stopped the server it started.
-    const int port = std::atoi(Read(out / "ftp-port").c_str());
-    ASSERT_GT(port, 0);
-    EXPECT_FALSE(PortOpen(port));
+    ExpectServersStopped(out);
+}
+
+// Enabled once the product search and found-products pages are in.
+TEST(WizardXvfbRun, DISABLED_AllProductsFoundAndUpdatedByKeys) {
+    const fs::path out = fs::path(WIZARD_XVFB_RUN_DIR) / "wizard_xvfb_all_run";
+    bool ok = false;
+    const std::string transcript = RunDemo("--all", out, &ok);
+    ASSERT_TRUE(ok) << transcript;
+
+    // Three products with a newer patch, found in C:\KESTRO through
+    // "KESTRO.INI" and in the registry only; one already up to date.
+    const fs::path c = out / "root/drive_c";
+    struct Updated {
+        const char* dir;
+        const char* level;
+        const char* file;
+        const char* content;
+        const char* text;
+    };
+    for (const Updated& u : {Updated{"KESTRO/GAMEONE", "1.0.0.3", "LEVEL9.DAT", "Level 9: Der Turm\r\n", "1002DEMO.TXT"},
+                             Updated{"KESTRO/GAMETWO", "2.1.0.4", "NEWMAP.DAT", "Karte 5: Die Nebelinsel\r\n",
+                                     "2103DEMO.TXT"},
+                             Updated{"SPIELE/FOUR", "4.0.0.2", "POLAR.DAT", "Karte 2: Die Polarnacht\r\n",
+                                     "4001DEMO.TXT"}}) {
+        const std::string inf = Read(c / u.dir / "KESTRO.INF");
+        EXPECT_NE(inf.find(std::string("PatchVersion=") + u.level + "\r\n"), std::string::npos) << u.dir << inf;
+        EXPECT_EQ(Read(c / u.dir / u.file), u.content) << u.dir;
+        // The information text was shown (and so deleted by the dialog).
+        EXPECT_FALSE(fs::exists(c / u.dir / "~VELTPat" / u.text)) << u.dir;
+    }
+    const std::string three = Read(c / "KESTRO/GAMETHREE/KESTRO.INF");
+    EXPECT_NE(three.find("PatchVersion=3.0.0.1\r\n"), std::string::npos) << three;
+    EXPECT_FALSE(fs::exists(c / "KESTRO/GAMETHREE/TIEFE.DAT"));
+
+    const std::string log = Read(c / "VELTPatch.log");
+    for (const char* line : {
+             "Command line: \r\n",
+             "Looking in C:\\KESTRO\r\n",
+             "Subdirectory GAMEONE\r\n",
+             "Subdirectory GAMETHREE\r\n",
+             "Registry search: GameFour\r\n",
+             "Adding Game Four: Nordlicht \r\n",
+             "Update found /GAMEONE/1002DEMO.EXE\r\n",
+             "Update found /GAMETWO/2103DEMO.EXE\r\n",
+             "Update found /FOUR/4001DEMO.EXE\r\n",
+             "Local patch name C:\\SPIELE\\FOUR\\~VELTPat\\4001DEMO.TXT\r\n",
+             "New patch ver 1.0.0.3\r\n",
+             "New patch ver 2.1.0.4\r\n",
+             "New patch ver 4.0.0.2\r\n",
+         })
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    // The up-to-date product was checked and nothing of it downloaded.
+    EXPECT_NE(log.find("/GAMETHREE/3001????.EXE\r\nNo updates available\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("3000DEMO"), std::string::npos);
+
+    const std::string serverLog = Read(out / "ftp-server.log");
+    for (const char* file : {"1002DEMO.EXE", "2103DEMO.EXE", "4001DEMO.EXE"})
+        EXPECT_NE(serverLog.find(file), std::string::npos) << file << "\n" << serverLog;
+    EXPECT_EQ(serverLog.find("moonpetal"), std::string::npos);
+
+    for (const char* page : {"01-intro", "02-search", "03-found-products", "04-download-page",
+                             "05-information-question-1", "06-information-text-1", "07-information-question-2",
+                             "08-information-text-2", "09-information-question-3", "10-information-text-3",
+                             "11-fetched", "12-applied"})
+        EXPECT_TRUE(IsPng(out / "screenshots" / (std::string(page) + ".png"))) << page;
+    ExpectServersStopped(out);
 }
 
 }  // namespace
