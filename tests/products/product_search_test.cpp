@@ -83,6 +83,14 @@ const SearchCase kCases[] = {
      {"Alpha", "Bravo"},
      "Zuletzt gefundenes Produkt: Bravo",
      {"Registry search: Alpha\r\n", "Registry search: B" + std::string(58, 'b') + "\r\n"}},
+    {"ListedDirectoryWithFinalBackslash",
+     [] {
+         WizardPagesTest::WriteKestroIni("[KestroDirs]\r\nC:\\KESTRO\\=1\r\n");
+         WizardPagesTest::WriteProduct("KESTRO/GAME1", kGameOneKestro, kGameOneLanguage);
+     },
+     {"Spiel Eins"},
+     "Zuletzt gefundenes Produkt: Spiel Eins",
+     {"Looking in C:\\KESTRO\\\r\n", "Subdirectory GAME1\r\n", "Adding Spiel Eins \r\n"}},
     {"ListedDirectoryAndItsParentProbedThroughDotEntries",
      [] {
          WizardPagesTest::WriteKestroIni("[KestroDirs]\r\nC:\\KESTRO\\SUB=1\r\n");
