@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/core/root.h"
 #include "platform/system/clock.h"
 #include "platform/ui/message_box.h"
 #include "tests/products/wizard_pages_fixture.h"
@@ -205,6 +206,36 @@ TEST_F(WizardPagesTest, ReturnWithEmptyListStopsThenSearchesAgain) {
     EXPECT_EQ(ProductList().GetCount(), 1);
     EXPECT_EQ(frame.GetCurrentPage(), 2);
     EXPECT_TRUE(frame.GetDlgItem(1003)->IsWindowEnabled());
+    frame.DestroyWindow();
+}
+
+// The registry cannot be opened at all: the message box, and the search
+// ends with what the directories gave.
+TEST_F(WizardPagesTest, SetupKeyThatCannotBeCreatedShowsTheMessage) {
+    WriteKestroIni(kKestroDirs);
+    WriteProduct("KESTRO/GAME1", kGameOneKestro, kGameOneLanguage);
+    std::error_code ec;
+    for (const char* f : {"/registry.db", "/registry.db-wal", "/registry.db-shm"})
+        std::filesystem::remove(velt::RootDir() + f, ec);
+    std::filesystem::create_directory(velt::RootDir() + "/registry.db");
+    velt::ResetPersonality();
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\"));
+    std::vector<velt::ui::MessageBoxCall> boxes;
+    velt::ui::SetMessageBoxResponder([&](const velt::ui::MessageBoxCall& call) {
+        boxes.push_back(call);
+        return IDOK;
+    });
+
+    CVELTAutomatedUpdate frame;
+    Open(frame);
+    Click(frame, 1003);
+    WaitForOutcome(frame);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Schlüsselerstellung gescheitert!");
+    EXPECT_EQ(boxes[0].type & MB_TYPEMASK, static_cast<UINT>(MB_OK));
+    ASSERT_EQ(ProductList().GetCount(), 1);
+    EXPECT_EQ(frame.GetCurrentPage(), 2);
+    velt::ui::SetMessageBoxResponder({});
     frame.DestroyWindow();
 }
 
