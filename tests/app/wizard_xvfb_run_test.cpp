@@ -113,8 +113,7 @@ TEST(WizardXvfbRun, SingleProductUpdatedByKeys) {
     ExpectServersStopped(out);
 }
 
-// Enabled once the product search and found-products pages are in.
-TEST(WizardXvfbRun, DISABLED_AllProductsFoundAndUpdatedByKeys) {
+TEST(WizardXvfbRun, AllProductsFoundAndUpdatedByKeys) {
     const fs::path out = fs::path(WIZARD_XVFB_RUN_DIR) / "wizard_xvfb_all_run";
     bool ok = false;
     const std::string transcript = RunDemo("--all", out, &ok);
