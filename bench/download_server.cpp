@@ -1,5 +1,8 @@
 #include "bench/download_server.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <vector>
 
@@ -45,6 +48,24 @@ bool WritePatternFile(const std::string& hostPath, std::uint64_t size) {
         std::fwrite(chunk.data(), 1, chunk.size(), f);
     }
     return std::fclose(f) == 0;
+}
+
+bool CurlDownload(const DownloadServer& server, const std::string& serverPath, const std::string& hostPath,
+                  bool passive) {
+    const std::string url = "ftp://127.0.0.1:" + std::to_string(server.port) + serverPath;
+    const std::string login = server.user + ":" + server.password;
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<const char*> argv{"curl", "-s", "-S", "--noproxy", "*", "-u", login.c_str(), "-o", hostPath.c_str()};
+        if (!passive) argv.insert(argv.end(), {"-P", "-"});
+        argv.push_back(url.c_str());
+        argv.push_back(nullptr);
+        execvp("curl", const_cast<char* const*>(argv.data()));
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) < 0) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 namespace {

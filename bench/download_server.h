@@ -33,6 +33,11 @@ bool WritePatternFile(const std::string& hostPath, std::uint64_t size);
 void SetUpdateSetting(const char* name, const std::string& value);
 void SetUpdateSetting(const char* name, DWORD value);
 
+// Downloads ftp://127.0.0.1:port/serverPath to hostPath with the curl
+// program (active mode unless passive); false when curl fails.
+bool CurlDownload(const DownloadServer& server, const std::string& serverPath, const std::string& hostPath,
+                  bool passive);
+
 // Host 127.0.0.1, the server's port, user and password.
 void PointUpdateSettingsAt(const DownloadServer& server);
 

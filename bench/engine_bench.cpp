@@ -121,21 +121,11 @@ void BM_EngineRun(benchmark::State& state) {
 BENCHMARK(BM_EngineRun)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CurlDownload(benchmark::State& state) {
-    const std::string url = "ftp://127.0.0.1:" + std::to_string(g->port) + "/private/update/BENCH/1005ABCD.EXE";
-    const std::string login = g->user + ":" + g->password;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        pid_t pid = fork();
-        if (pid == 0) {
-            // Active mode, as the engine uses.
-            const char* argv[] = {"curl", "-s", "-S", "--noproxy", "*", "-u", login.c_str(), "-P", "-", "-o",
-                                  g->localHost.c_str(), url.c_str(), nullptr};
-            execvp("curl", const_cast<char* const*>(argv));
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("curl failed");
+        // Active mode, as the engine uses.
+        if (!velt::bench::CurlDownload(g->server, "/private/update/BENCH/1005ABCD.EXE", g->localHost, false))
+            state.SkipWithError("curl failed");
         Record("curl", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     CheckSize(state);

@@ -119,23 +119,10 @@ BENCHMARK(BM_SessionRetrieveFile)->ArgName("passive")->Arg(0)->Arg(1)->Iteration
 
 void BM_CurlDownload(benchmark::State& state) {
     const bool passive = state.range(0) != 0;
-    const std::string url = "ftp://127.0.0.1:" + std::to_string(g->port) + "/private/update" + kServerPath;
-    const std::string login = g->user + ":" + g->password;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        pid_t pid = fork();
-        if (pid == 0) {
-            std::vector<const char*> argv{"curl", "-s", "-S", "--noproxy", "*", "-u", login.c_str(), "-o",
-                                          g->localHost.c_str()};
-            if (!passive) argv.insert(argv.end(), {"-P", "-"});
-            argv.push_back(url.c_str());
-            argv.push_back(nullptr);
-            execvp("curl", const_cast<char* const*>(argv.data()));
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("curl failed");
+        if (!velt::bench::CurlDownload(g->server, std::string("/private/update") + kServerPath, g->localHost, passive))
+            state.SkipWithError("curl failed");
         Record(passive ? "curl passive" : "curl active",
                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
