@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/net/ftp_connection.h"
@@ -46,5 +47,21 @@ private:
     std::unique_ptr<Transfer> transfer_;
     bool ownsConnection_;
 };
+
+// Opens path on a connection the caller has claimed and registers the file
+// handle below parent. Null (with the error) when the server refuses; the
+// connection is released again then.
+inline HINTERNET OpenFtpFileHandle(const std::shared_ptr<FtpConnection>& connection, const std::string& path,
+                                   bool ascii, bool ownsConnection, DWORD_PTR context, HINTERNET parent,
+                                   DWORD* error) {
+    auto transfer = connection->OpenFile(path, ascii, error);
+    if (!transfer) {
+        connection->Release();
+        return nullptr;
+    }
+    auto file = std::make_shared<FtpFile>(connection, std::move(transfer), ownsConnection);
+    file->context = context;
+    return RegisterInetHandle(file, parent);
+}
 
 }  // namespace velt::net

@@ -125,14 +125,8 @@ WININETAPI HINTERNET FtpOpenFileA(HINTERNET connection, LPCSTR fileName, DWORD a
     auto c = FreeConnection(connection, &error);
     if (!c) return FailHandle(error);
     const bool ascii = (flags & 3) == FTP_TRANSFER_TYPE_ASCII;
-    auto transfer = c->OpenFile(fileName, ascii, &error);
-    if (!transfer) {
-        c->Release();
-        return FailHandle(error);
-    }
-    auto file = std::make_shared<FtpFile>(c, std::move(transfer), false);
-    file->context = context;
-    HINTERNET h = RegisterInetHandle(file, connection);
+    HINTERNET h = OpenFtpFileHandle(c, fileName, ascii, false, context, connection, &error);
+    if (!h) return FailHandle(error);
     Succeed();
     return h;
 }

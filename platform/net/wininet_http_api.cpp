@@ -91,14 +91,9 @@ HINTERNET OpenFtpUrl(HINTERNET sessionHandle, const Session& session, const UrlP
     auto connection = FtpConnection::Open(session.settings, login, &error);
     if (!connection) return FailHandle(error);
     connection->Claim();
-    auto transfer = connection->OpenFile(path, false, &error);
-    if (!transfer) {
-        connection->Release();
-        return FailHandle(error);
-    }
-    auto file = std::make_shared<FtpFile>(connection, std::move(transfer), true);
-    file->context = context;
-    HINTERNET h = RegisterInetHandle(file, sessionHandle);
+    // A file opened by address has a connection of its own.
+    HINTERNET h = OpenFtpFileHandle(connection, path, false, true, context, sessionHandle, &error);
+    if (!h) return FailHandle(error);
     Succeed();
     return h;
 }
