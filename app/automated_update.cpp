@@ -5,7 +5,7 @@
 #include "app/about_dlg.h"
 #include "app/download_page_factory.h"
 #include "app/intro_dlg.h"
-#include "app/process_flags.h"
+#include "common/process_flags.h"
 #include "platform/files/files.h"
 #include "platform/ui/help.h"
 #include "platform/ui/menu.h"

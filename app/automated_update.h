@@ -18,8 +18,8 @@
 #include <array>
 #include <memory>
 
-#include "app/sub_dlg_dialog.h"
-#include "app/wizard_frame.h"
+#include "common/sub_dlg_dialog.h"
+#include "common/wizard_frame.h"
 #include "platform/ui/dialog.h"
 
 class CVELTAutomatedUpdate : public CDialog, public CVELTWizardFrame {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/sub_dlg_dialog.h"
+#include "common/sub_dlg_dialog.h"
 
 // Not yet created: the frame creates it from template 503.
 std::unique_ptr<CSubDlgDialog> MakeDownloadPage(CWnd* frame);

@@ -1,8 +1,8 @@
 #include "app/game_started_mode.h"
 
-#include "app/diagnostic_log.h"
-#include "app/process_flags.h"
-#include "app/utilities.h"
+#include "common/diagnostic_log.h"
+#include "common/process_flags.h"
+#include "common/utilities.h"
 #include "app/wait_dlg.h"
 #include "patch/patch_installer.h"
 #include "platform/core/text.h"

@@ -2,7 +2,7 @@
 // all in its template (500); it has no tab stops of its own.
 #pragma once
 
-#include "app/sub_dlg_dialog.h"
+#include "common/sub_dlg_dialog.h"
 
 class CVELTIntroDlg : public CSubDlgDialog {
 public:

@@ -1,6 +1,6 @@
 #include "app/pat_app.h"
 
-#include "app/diagnostic_log.h"
+#include "common/diagnostic_log.h"
 #include "app/game_started_mode.h"
 #include "app/wizard_entry.h"
 #include "platform/process/process.h"

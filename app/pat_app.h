@@ -7,7 +7,7 @@
 
 #include "app/command_line.h"
 #include "app/interpreter_check.h"
-#include "app/process_flags.h"
+#include "common/process_flags.h"
 #include "platform/ui/win_app.h"
 
 class CVELTPatApp : public CWinApp {
@@ -30,7 +30,6 @@ public:
     // three characters replaced by "EXE".
     std::string OwnExecutablePath() const;
 
-    bool SelfUpdated = false;
     std::string GameTitle;
     std::string GameClass;
     std::string InstalledPath;  // ends with "\"; file names are appended to it

@@ -2,7 +2,7 @@
 // line per text line, as many lines to a page as fit.
 #include <string>
 
-#include "app/diagnostic_log.h"
+#include "common/diagnostic_log.h"
 #include "patch/patch_details_dlg.h"
 #include "patch/print_lines.h"
 #include "platform/ui/dc.h"

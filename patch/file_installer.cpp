@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/diagnostic_log.h"
-#include "app/process_flags.h"
-#include "app/utilities.h"
+#include "common/diagnostic_log.h"
+#include "common/process_flags.h"
+#include "common/utilities.h"
 #include "platform/core/text.h"
 #include "platform/files/files.h"
 #include "platform/profile/profile.h"

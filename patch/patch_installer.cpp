@@ -1,6 +1,6 @@
 #include "patch/patch_installer.h"
 
-#include "app/diagnostic_log.h"
+#include "common/diagnostic_log.h"
 #include "patch/entry_path.h"
 #include "patch/file_installer.h"
 #include "patch/instruction_file.h"

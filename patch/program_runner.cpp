@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/diagnostic_log.h"
+#include "common/diagnostic_log.h"
 #include "platform/files/files.h"
 #include "platform/process/process.h"
 #include "platform/system/system.h"

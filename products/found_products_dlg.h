@@ -6,7 +6,7 @@
 // wizard ends.
 #pragma once
 
-#include "app/sub_dlg_dialog.h"
+#include "common/sub_dlg_dialog.h"
 #include "platform/ui/image_list.h"
 #include "platform/ui/list_ctrl.h"
 #include "platform/ui/tool_tip_ctrl.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/diagnostic_log.h"
+#include "common/diagnostic_log.h"
 #include "platform/files/files.h"
 #include "platform/profile/profile.h"
 #include "platform/registry/registry.h"

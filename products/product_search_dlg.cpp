@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/diagnostic_log.h"
+#include "common/diagnostic_log.h"
 #include "platform/files/files.h"
 #include "platform/profile/profile.h"
 #include "platform/registry/registry.h"

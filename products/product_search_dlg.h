@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/sub_dlg_dialog.h"
+#include "common/sub_dlg_dialog.h"
 #include "platform/ui/animate_ctrl.h"
 #include "platform/ui/static_ctrl.h"
 #include "platform/ui/tool_tip_ctrl.h"

@@ -1,8 +1,8 @@
 #include "update/download_progress.h"
 
-#include "app/pat_app.h"
-#include "app/utilities.h"
-#include "app/wizard_frame.h"
+#include "common/process_flags.h"
+#include "common/utilities.h"
+#include "common/wizard_frame.h"
 #include "patch/patch_details_dlg.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/win_app.h"
@@ -130,7 +130,7 @@ int CVELTDownLoadProgress::ShowDetails(const std::string& textPath) {
 }
 
 void CVELTDownLoadProgress::SetSelfUpdated() {
-    if (auto* app = dynamic_cast<CVELTPatApp*>(AfxGetApp())) app->SelfUpdated = true;
+    ::SelfUpdated = true;
 }
 
 // --- the rest ------------------------------------------------------------

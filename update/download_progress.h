@@ -9,7 +9,7 @@
 #include <chrono>
 #include <string>
 
-#include "app/sub_dlg_dialog.h"
+#include "common/sub_dlg_dialog.h"
 #include "platform/ui/animate_ctrl.h"
 #include "platform/ui/list_ctrl.h"
 #include "platform/ui/progress_ctrl.h"

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "app/diagnostic_log.h"
-#include "app/utilities.h"
+#include "common/diagnostic_log.h"
+#include "common/utilities.h"
 #include "platform/core/last_error.h"
 #include "platform/files/files.h"
 #include "platform/profile/profile.h"

@@ -6,8 +6,9 @@
 
 #include <filesystem>
 
-#include "app/diagnostic_log.h"
+#include "common/diagnostic_log.h"
 #include "app/pat_app.h"
+#include "common/process_flags.h"
 #include "platform/core/root.h"
 #include "platform/files/files.h"
 #include "platform/ui/message_box.h"
@@ -52,7 +53,7 @@ TEST_F(ExitStep, SelfUpdateStartsTheHelperWithOurPath) {
     CVELTPatApp app;
     app.m_pszHelpFilePath = "C:\\PROGS\\VELTPAT.HLP";
     EXPECT_EQ(app.OwnExecutablePath(), "C:\\PROGS\\VELTPAT.EXE");
-    app.SelfUpdated = true;
+    SelfUpdated = true;
     app.ExitInstance();
     EXPECT_TRUE(boxes_.empty());
     ASSERT_TRUE(HelperStarted(20000));
@@ -64,7 +65,7 @@ TEST_F(ExitStep, SelfUpdateStartsTheHelperWithOurPath) {
 TEST_F(ExitStep, RestartNoticeInsteadOfTheHelper) {
     CVELTPatApp app;
     app.m_pszHelpFilePath = "C:\\PROGS\\VELTPAT.HLP";
-    app.SelfUpdated = true;
+    SelfUpdated = true;
     RebootRequired = true;
     app.ExitInstance();
     ASSERT_EQ(boxes_.size(), 1u);
@@ -86,7 +87,7 @@ TEST_F(ExitStep, MissingHelperIsIgnored) {
     fs::remove(HostC("WINDOWS/TEMP/VELTFix.exe"));
     CVELTPatApp app;
     app.m_pszHelpFilePath = "C:\\PROGS\\VELTPAT.HLP";
-    app.SelfUpdated = true;
+    SelfUpdated = true;
     app.ExitInstance();
     EXPECT_TRUE(boxes_.empty());
 }

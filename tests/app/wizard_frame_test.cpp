@@ -11,7 +11,7 @@
 
 #include "app/about_dlg.h"
 #include "app/automated_update.h"
-#include "app/process_flags.h"
+#include "common/process_flags.h"
 #include "platform/files/files.h"
 #include "platform/core/paths.h"
 #include "platform/ui/application.h"

@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/diagnostic_log.h"
+#include "common/diagnostic_log.h"
 #include "patch/patch_details_dlg.h"
 #include "patch/print_lines.h"
 #include "platform/files/files.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/process_flags.h"
+#include "common/process_flags.h"
 #include "patch/entry_path.h"
 #include "patch/file_installer.h"
 #include "platform/files/files.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/process_flags.h"
+#include "common/process_flags.h"
 #include "patch/file_installer.h"
 #include "platform/core/root.h"
 #include "platform/profile/profile.h"

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/process_flags.h"
+#include "common/process_flags.h"
 #include "patch/patch_installer.h"
 #include "platform/core/root.h"
 #include "platform/files/files.h"

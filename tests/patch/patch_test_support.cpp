@@ -14,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-#include "app/diagnostic_log.h"
+#include "common/diagnostic_log.h"
 #include "platform/files/files.h"
 #include "tests/support/temp_root.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/diagnostic_log.h"
+#include "common/diagnostic_log.h"
 #include "platform/files/files.h"
 #include "platform/registry/registry.h"
 #include "products/product_list.h"

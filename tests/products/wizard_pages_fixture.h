@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/automated_update.h"
-#include "app/diagnostic_log.h"
+#include "common/diagnostic_log.h"
 #include "platform/files/files.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/application.h"

@@ -3,7 +3,7 @@
 // contract, the stop flag and the cross-reference file.
 #include <filesystem>
 
-#include "app/utilities.h"
+#include "common/utilities.h"
 #include "platform/files/files.h"
 #include "platform/system/system.h"
 #include "tests/support/temp_root.h"

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/pat_app.h"
+#include "common/process_flags.h"
 #include "products/product_list.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/xvfb.h"
@@ -71,7 +72,7 @@ TEST_F(SelfUpdate, ProductsAreNotCheckedAndTheHelperRunsAtExit) {
     // the temporary directory, which puts the new utility in place.
     CVELTPatApp app;
     app.m_pszHelpFilePath = "C:\\PROGS\\VELTPAT.HLP";
-    app.SelfUpdated = view_.selfUpdated;
+    SelfUpdated = view_.selfUpdated;
     app.ExitInstance();
     EXPECT_TRUE(WaitUntil([&] { return ReadHostFile(HostC("PROGS/VELTPat.exe")) == "new utility"; }, 20000));
 }

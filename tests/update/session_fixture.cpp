@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "app/diagnostic_log.h"
+#include "common/diagnostic_log.h"
 #include "platform/files/files.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/message_box.h"

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/utilities.h"
+#include "common/utilities.h"
 #include "platform/core/text.h"
 #include "platform/files/files.h"
 #include "platform/ui/message_box.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/utilities.h"
+#include "common/utilities.h"
 #include "platform/core/paths.h"
 #include "platform/core/root.h"
 #include "platform/files/files.h"

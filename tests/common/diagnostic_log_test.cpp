@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "app/diagnostic_log.h"
+#include "common/diagnostic_log.h"
 #include "platform/files/files.h"
 #include "tests/support/temp_root.h"
 

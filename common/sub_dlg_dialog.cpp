@@ -1,6 +1,6 @@
-#include "app/sub_dlg_dialog.h"
+#include "common/sub_dlg_dialog.h"
 
-#include "app/wizard_frame.h"
+#include "common/wizard_frame.h"
 
 namespace {
 

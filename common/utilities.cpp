@@ -1,4 +1,4 @@
-#include "app/utilities.h"
+#include "common/utilities.h"
 
 #include <algorithm>
 #include <vector>
