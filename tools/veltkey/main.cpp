@@ -6,17 +6,10 @@
 // veltkey sign PRIVATE_FILE ARCHIVE [NAME]
 //   Writes ARCHIVE.SIG, the signature of ARCHIVE under the name it has on
 //   the update server (default: ARCHIVE's file name).
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
+#include "platform/files/host_files.h"
 #include "update/signature.h"
 
 namespace {
@@ -28,13 +21,6 @@ int Usage() {
     return 2;
 }
 
-bool WriteNew(const std::string& path, const std::string& text, mode_t mode) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode);
-    if (fd < 0) return false;
-    const bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    return close(fd) == 0 && ok;
-}
-
 int Make(const std::string& privatePath, const std::string& publicPath) {
     SigningSeed seed{};
     SigningPublicKey key{};
@@ -42,13 +28,13 @@ int Make(const std::string& privatePath, const std::string& publicPath) {
         std::fprintf(stderr, "veltkey: no key made\n");
         return 1;
     }
-    if (!WriteNew(privatePath, HexKey(seed) + "\n", 0600)) {
-        std::fprintf(stderr, "veltkey: cannot make %s (%s)\n", privatePath.c_str(), std::strerror(errno));
+    std::string error;
+    if (!velt::files::CreateNewHostFile(privatePath, HexKey(seed) + "\n", velt::files::HostAccess::OwnerOnly,
+                                        &error)) {
+        std::fprintf(stderr, "veltkey: cannot make %s (%s)\n", privatePath.c_str(), error.c_str());
         return 1;
     }
-    std::ofstream pub(publicPath, std::ios::trunc);
-    pub << HexKey(key) << "\n";
-    if (!pub.flush()) {
+    if (!velt::files::WriteHostFile(publicPath, HexKey(key) + "\n")) {
         std::fprintf(stderr, "veltkey: cannot write %s\n", publicPath.c_str());
         return 1;
     }
@@ -57,11 +43,9 @@ int Make(const std::string& privatePath, const std::string& publicPath) {
 }
 
 int Sign(const std::string& privatePath, const std::string& archive, std::string name) {
-    std::ifstream in(privatePath);
-    std::stringstream text;
-    text << in.rdbuf();
+    std::string text;
     SigningSeed seed{};
-    if (!in || !ParseHexKey(text.str(), seed)) {
+    if (!velt::files::ReadHostFile(privatePath, text) || !ParseHexKey(text, seed)) {
         std::fprintf(stderr, "veltkey: %s holds no private key\n", privatePath.c_str());
         return 1;
     }
@@ -69,26 +53,20 @@ int Sign(const std::string& privatePath, const std::string& archive, std::string
         const size_t slash = archive.rfind('/');
         name = slash == std::string::npos ? archive : archive.substr(slash + 1);
     }
-    std::FILE* file = std::fopen(archive.c_str(), "rb");
-    if (!file) {
+    CArchiveSigner signer(name);
+    if (!velt::files::ReadHostFilePieces(archive,
+                                         [&](const char* data, std::size_t size) { signer.Update(data, size); })) {
         std::fprintf(stderr, "veltkey: cannot read %s\n", archive.c_str());
         return 1;
     }
-    CArchiveSigner signer(name);
-    std::vector<char> piece(256 * 1024);
-    size_t got;
-    while ((got = std::fread(piece.data(), 1, piece.size(), file)) > 0) signer.Update(piece.data(), got);
-    const bool readOk = !std::ferror(file);
-    std::fclose(file);
     ArchiveSignature signature{};
-    if (!readOk || !signer.Sign(seed, signature)) {
+    if (!signer.Sign(seed, signature)) {
         std::fprintf(stderr, "veltkey: cannot sign %s\n", archive.c_str());
         return 1;
     }
     const std::string out = archive + kSignatureExtension;
-    std::ofstream sig(out, std::ios::binary | std::ios::trunc);
-    sig.write(reinterpret_cast<const char*>(signature.data()), signature.size());
-    if (!sig.flush()) {
+    if (!velt::files::WriteHostFile(out, std::string_view(reinterpret_cast<const char*>(signature.data()),
+                                                          signature.size()))) {
         std::fprintf(stderr, "veltkey: cannot write %s\n", out.c_str());
         return 1;
     }

@@ -1,12 +1,9 @@
 #include "tools/veltreg/reg_tool.h"
 
-#include <sys/stat.h>
-
-#include <cstring>
-#include <fstream>
-#include <sstream>
+#include <algorithm>
 
 #include "platform/core/text.h"
+#include "platform/files/host_files.h"
 #include "platform/registry/key_path.h"
 #include "platform/registry/reg_transfer.h"
 #include "platform/registry/registry.h"
@@ -83,22 +80,6 @@ LSTATUS ReadSubKeys(HKEY key, std::vector<std::string>& names) {
 std::string ValueLine(const ValueItem& v) {
     return "    " + (v.name.empty() ? std::string(kDefaultName) : v.name) + "    " + TypeName(v.type) + "    " +
            FormatData(v.type, v.data) + "\n";
-}
-
-bool ReadFile(const std::string& hostPath, std::string& bytes) {
-    std::ifstream in(hostPath, std::ios::binary);
-    if (!in) return false;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    bytes = ss.str();
-    return !in.bad();
-}
-
-bool WriteFile(const std::string& hostPath, const std::string& bytes) {
-    std::FILE* f = std::fopen(hostPath.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
 }
 }  // namespace
 
@@ -362,7 +343,7 @@ int RegTool::Delete(const Options& o) {
 
 int RegTool::Import(const Options& o) {
     std::string text, error;
-    if (!ReadFile(o.file.host, text)) return Fail("Error opening the file. There may be a disk or file system error.");
+    if (!velt::files::ReadHostFile(o.file.host, text)) return Fail("Error opening the file. There may be a disk or file system error.");
     if (!velt::ImportRegText(text, error)) return Fail(o.file.text + ": " + error);
     Say(std::string(kDone) + "\n");
     return 0;
@@ -374,13 +355,12 @@ int RegTool::Export(const Options& o) {
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, o.subKey.c_str(), 0, KEY_READ, &key)) return Fail(kNotFound);
     RegCloseKey(key);
     if (!velt::ExportRegKey(o.subKey, text, error)) return Fail(error);
-    struct stat st;
-    if (!o.yes && ::stat(o.file.host.c_str(), &st) == 0 &&
+    if (!o.yes && velt::files::HostFileExists(o.file.host) &&
         !Confirm("File " + o.file.text + " already exists. Overwrite (Yes/No)? ")) {
         Say(std::string(kCanceled) + "\n");
         return 0;
     }
-    if (!WriteFile(o.file.host, text)) return Fail("Error opening the file. There may be a disk or file system error.");
+    if (!velt::files::WriteHostFile(o.file.host, text)) return Fail("Error opening the file. There may be a disk or file system error.");
     Say(std::string(kDone) + "\n");
     return 0;
 }
