@@ -1,13 +1,10 @@
 #include "common/diagnostic_log.h"
 
-#include <locale.h>
-
 #include <cstdarg>
-#include <cstdio>
 #include <mutex>
 #include <string>
-#include <vector>
 
+#include "platform/core/runtime_format.h"
 #include "platform/files/files.h"
 
 namespace {
@@ -58,37 +55,11 @@ void LogPrintf(const char* format, ...) {
     std::lock_guard lock(g_mutex);
     if (g_log == INVALID_HANDLE_VALUE || !format) return;
 
-    // Numbers are formatted as the Windows runtime does by default, whatever
-    // locale the toolkit has set for the process.
-    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
-    struct LocaleScope {
-        locale_t previous;
-        explicit LocaleScope(locale_t l) : previous(l ? uselocale(l) : nullptr) {}
-        ~LocaleScope() {
-            if (previous) uselocale(previous);
-        }
-    } scope(cLocale);
-
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    char small[512];
-    int n = std::vsnprintf(small, sizeof small, format, args);
+    const std::string text = velt::FormatV(format, args);
     va_end(args);
-    if (n < 0) {
-        va_end(again);
-        return;
-    }
-    if (static_cast<size_t>(n) < sizeof small) {
-        va_end(again);
-        WriteLocked(small, static_cast<size_t>(n));
-        return;
-    }
-    std::vector<char> big(static_cast<size_t>(n) + 1);
-    std::vsnprintf(big.data(), big.size(), format, again);
-    va_end(again);
-    WriteLocked(big.data(), static_cast<size_t>(n));
+    if (!text.empty()) WriteLocked(text.data(), text.size());
 }
 
 void LogShutdown() {

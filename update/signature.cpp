@@ -1,11 +1,11 @@
 #include "update/signature.h"
 
-#include <sodium.h>
-
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
+#include "platform/crypto/crypto.h"
 #include "platform/files/files.h"
 #include "platform/registry/registry.h"
 #include "update/update_settings.h"
@@ -15,16 +15,45 @@ namespace {
 constexpr char kTag[] = "VELTPat archive signature 1";
 constexpr size_t kPiece = 256 * 1024;
 
-bool SodiumReady() { return sodium_init() >= 0; }
+// A provider for one use, so that no state is shared between threads.
+class CCryptContext {
+public:
+    CCryptContext() {
+        if (!CryptAcquireContextA(&m_Prov, nullptr, nullptr, PROV_VELT_ED25519, CRYPT_VERIFYCONTEXT)) m_Prov = 0;
+    }
+    ~CCryptContext() {
+        if (m_Prov) CryptReleaseContext(m_Prov, 0);
+    }
+    CCryptContext(const CCryptContext&) = delete;
+    CCryptContext& operator=(const CCryptContext&) = delete;
+    HCRYPTPROV Get() const { return m_Prov; }
+
+private:
+    HCRYPTPROV m_Prov = 0;
+};
+
+// Imports a key of 32 bytes; 0 when the provider refuses it.
+HCRYPTKEY ImportKey(HCRYPTPROV prov, BYTE blobType, const std::array<std::uint8_t, 32>& bytes) {
+    BYTE blob[ED25519_KEY_BLOB_BYTES];
+    const BLOBHEADER header{blobType, CUR_BLOB_VERSION, 0, CALG_VELT_ED25519};
+    std::memcpy(blob, &header, sizeof header);
+    std::memcpy(blob + sizeof header, bytes.data(), bytes.size());
+    HCRYPTKEY key = 0;
+    if (!CryptImportKey(prov, blob, sizeof blob, 0, 0, &key)) key = 0;
+    SecureZeroMemory(blob, sizeof blob);
+    return key;
+}
 
 // The signed message: the tag, the upper-case name, then the content.
-void BeginMessage(crypto_sign_state& state, const std::string& archiveName) {
-    crypto_sign_init(&state);
-    crypto_sign_update(&state, reinterpret_cast<const unsigned char*>(kTag), sizeof kTag);
+HCRYPTHASH BeginMessage(HCRYPTPROV prov, const std::string& archiveName) {
+    HCRYPTHASH hash = 0;
+    if (!prov || !CryptCreateHash(prov, CALG_SHA_512, 0, 0, &hash)) return 0;
     std::string name = archiveName;
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     name.push_back('\0');
-    crypto_sign_update(&state, reinterpret_cast<const unsigned char*>(name.data()), name.size());
+    CryptHashData(hash, reinterpret_cast<const BYTE*>(kTag), sizeof kTag, 0);
+    CryptHashData(hash, reinterpret_cast<const BYTE*>(name.data()), static_cast<DWORD>(name.size()), 0);
+    return hash;
 }
 
 // Reads a whole small file at a Windows path; false when it cannot be read.
@@ -115,69 +144,84 @@ const char* SignatureCheckName(SignatureCheck check) {
 SignatureCheck VerifyArchiveSignature(const std::string& archivePath, const std::string& signaturePath,
                                       const std::string& archiveName, const SigningPublicKey& key) {
     std::vector<std::uint8_t> signature;
-    if (!ReadSmallFile(signaturePath, signature, crypto_sign_BYTES) || signature.empty())
+    if (!ReadSmallFile(signaturePath, signature, ED25519_SIGNATURE_BYTES) || signature.empty())
         return SignatureCheck::NoSignature;
-    if (signature.size() != crypto_sign_BYTES) return SignatureCheck::BadSignature;
-    if (!SodiumReady()) return SignatureCheck::BadSignature;
+    if (signature.size() != ED25519_SIGNATURE_BYTES) return SignatureCheck::BadSignature;
+    CCryptContext crypt;
+    const HCRYPTKEY publicKey = crypt.Get() ? ImportKey(crypt.Get(), PUBLICKEYBLOB, key) : 0;
+    if (!publicKey) return SignatureCheck::BadSignature;
 
     HANDLE file = CreateFileA(archivePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return SignatureCheck::Unreadable;
-    crypto_sign_state state;
-    BeginMessage(state, archiveName);
-    std::vector<unsigned char> piece(kPiece);
-    for (;;) {
+    if (file == INVALID_HANDLE_VALUE) {
+        CryptDestroyKey(publicKey);
+        return SignatureCheck::Unreadable;
+    }
+    const HCRYPTHASH hash = BeginMessage(crypt.Get(), archiveName);
+    SignatureCheck result = hash ? SignatureCheck::BadSignature : SignatureCheck::Unreadable;
+    std::vector<BYTE> piece(kPiece);
+    for (bool reading = hash != 0; reading;) {
         DWORD got = 0;
         if (!ReadFile(file, piece.data(), static_cast<DWORD>(piece.size()), &got, nullptr)) {
-            CloseHandle(file);
-            return SignatureCheck::Unreadable;
+            result = SignatureCheck::Unreadable;
+            break;
         }
-        if (got == 0) break;
-        crypto_sign_update(&state, piece.data(), got);
+        if (got == 0) {
+            if (CryptVerifySignatureA(hash, signature.data(), ED25519_SIGNATURE_BYTES, publicKey, nullptr, 0))
+                result = SignatureCheck::Valid;
+            break;
+        }
+        CryptHashData(hash, piece.data(), got, 0);
     }
     CloseHandle(file);
-    return crypto_sign_final_verify(&state, signature.data(), key.data()) == 0 ? SignatureCheck::Valid
-                                                                              : SignatureCheck::BadSignature;
+    if (hash) CryptDestroyHash(hash);
+    CryptDestroyKey(publicKey);
+    return result;
 }
 
 bool MakeSigningKey(SigningSeed& seed, SigningPublicKey& key) {
-    if (!SodiumReady()) return false;
-    randombytes_buf(seed.data(), seed.size());
+    CCryptContext crypt;
+    if (!crypt.Get() || !CryptGenRandom(crypt.Get(), static_cast<DWORD>(seed.size()), seed.data())) return false;
     return PublicKeyOfSeed(seed, key);
 }
 
 bool PublicKeyOfSeed(const SigningSeed& seed, SigningPublicKey& key) {
-    if (!SodiumReady()) return false;
-    unsigned char secret[crypto_sign_SECRETKEYBYTES];
-    const bool ok = crypto_sign_seed_keypair(key.data(), secret, seed.data()) == 0;
-    sodium_memzero(secret, sizeof secret);
+    CCryptContext crypt;
+    const HCRYPTKEY privateKey = crypt.Get() ? ImportKey(crypt.Get(), PRIVATEKEYBLOB, seed) : 0;
+    if (!privateKey) return false;
+    BYTE blob[ED25519_KEY_BLOB_BYTES];
+    DWORD size = sizeof blob;
+    const bool ok = CryptExportKey(privateKey, 0, PUBLICKEYBLOB, 0, blob, &size) && size == sizeof blob;
+    if (ok) std::memcpy(key.data(), blob + sizeof(BLOBHEADER), key.size());
+    CryptDestroyKey(privateKey);
     return ok;
 }
 
 struct CArchiveSigner::State {
-    crypto_sign_state sign;
+    CCryptContext crypt;
+    HCRYPTHASH hash = 0;
 };
 
 CArchiveSigner::CArchiveSigner(const std::string& archiveName) : state_(new State) {
-    SodiumReady();
-    BeginMessage(state_->sign, archiveName);
+    state_->hash = BeginMessage(state_->crypt.Get(), archiveName);
 }
 
 CArchiveSigner::~CArchiveSigner() {
-    sodium_memzero(state_, sizeof *state_);
+    if (state_->hash) CryptDestroyHash(state_->hash);
     delete state_;
 }
 
 void CArchiveSigner::Update(const void* data, size_t size) {
-    crypto_sign_update(&state_->sign, static_cast<const unsigned char*>(data), size);
+    if (state_->hash) CryptHashData(state_->hash, static_cast<const BYTE*>(data), static_cast<DWORD>(size), 0);
 }
 
 bool CArchiveSigner::Sign(const SigningSeed& seed, ArchiveSignature& signature) {
-    if (!SodiumReady()) return false;
-    unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
-    unsigned char secret[crypto_sign_SECRETKEYBYTES];
-    bool ok = crypto_sign_seed_keypair(publicKey, secret, seed.data()) == 0 &&
-              crypto_sign_final_create(&state_->sign, signature.data(), nullptr, secret) == 0;
-    sodium_memzero(secret, sizeof secret);
+    if (!state_->hash) return false;
+    const HCRYPTKEY privateKey = ImportKey(state_->crypt.Get(), PRIVATEKEYBLOB, seed);
+    if (!privateKey) return false;
+    DWORD size = static_cast<DWORD>(signature.size());
+    const bool ok = CryptSignHashA(state_->hash, AT_SIGNATURE, nullptr, 0, signature.data(), &size) &&
+                    size == signature.size();
+    CryptDestroyKey(privateKey);
     return ok;
 }

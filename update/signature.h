@@ -1,4 +1,4 @@
-// Detached Ed25519 signatures of update archives (libsodium).
+// Detached Ed25519 signatures of update archives.
 //
 // A signature is 64 bytes in "<archive name>.SIG" beside the archive. It is
 // made over the archive's file name in upper case and its content, prefixed
