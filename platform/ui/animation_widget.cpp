@@ -6,7 +6,7 @@
 
 #include "platform/ui/animate_ctrl.h"
 #include "platform/ui/window_styles.h"
-#include "resources/resources.h"
+#include "platform/ui/resource_tables.h"
 
 namespace velt::ui {
 
@@ -17,7 +17,7 @@ AnimationWidget::AnimationWidget(QWidget* parent, DWORD style) : QWidget(parent)
 
 bool AnimationWidget::Open(int resourceId) {
     Close();
-    const velt::res::AnimationResourceData* clip = velt::res::FindAnimation(resourceId);
+    const AnimationResourceData* clip = FindAnimationResource(resourceId);
     if (!clip || clip->frameWidth <= 0 || clip->frameCount <= 0) return false;
     QImage strip = QImage::fromData(clip->png, static_cast<int>(clip->length), "PNG");
     if (strip.isNull()) return false;

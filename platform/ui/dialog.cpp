@@ -13,7 +13,7 @@
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/screen_text.h"
 #include "platform/ui/wnd_state.h"
-#include "resources/resources.h"
+#include "platform/ui/resource_tables.h"
 
 using velt::ui::DialogTemplate;
 
@@ -46,7 +46,7 @@ CDialog::~CDialog() {
 }
 
 BOOL CDialog::Create(UINT templateId, CWnd* parent) {
-    const DialogTemplate* t = velt::res::FindDialogTemplate(static_cast<int>(templateId));
+    const DialogTemplate* t = velt::ui::FindDialogResource(static_cast<int>(templateId));
     if (!t) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return FALSE;
@@ -71,7 +71,7 @@ BOOL CDialog::InitModalIndirect(const DialogTemplate& dialogTemplate, CWnd* pare
 int CDialog::DoModal() {
     State& st = *dialogState_;
     const DialogTemplate* t =
-        st.indirect ? &*st.indirect : velt::res::FindDialogTemplate(static_cast<int>(templateId_));
+        st.indirect ? &*st.indirect : velt::ui::FindDialogResource(static_cast<int>(templateId_));
     if (!t) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return -1;

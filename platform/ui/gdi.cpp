@@ -12,7 +12,7 @@
 #include "platform/core/last_error.h"
 #include "platform/ui/gdi_objects.h"
 #include "platform/ui/screen_text.h"
-#include "resources/resources.h"
+#include "platform/ui/resource_tables.h"
 
 namespace velt::ui {
 
@@ -124,7 +124,7 @@ LOGFONTA DescriptionOf(const QFont& font, int dpiY) {
 }
 
 QImage BitmapResourceImage(int id) {
-    const velt::res::BitmapResourceData* data = velt::res::FindBitmap(id);
+    const BitmapResourceData* data = FindBitmapResource(id);
     if (!data) return QImage();
     QImage image = QImage::fromData(data->bmp, static_cast<int>(data->length), "BMP");
     return image.isNull() ? image : image.convertToFormat(QImage::Format_RGB32);

@@ -8,7 +8,7 @@
 
 #include "platform/core/last_error.h"
 #include "platform/ui/icon_handle.h"
-#include "resources/resources.h"
+#include "platform/ui/resource_tables.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ HICON LoadIconA(HINSTANCE, LPCSTR iconName) {
     std::lock_guard lock(g_mutex);
     auto& loaded = Loaded();
     if (auto it = loaded.find(id); it != loaded.end()) return reinterpret_cast<HICON>(it->second.get());
-    const velt::ui::IconResourceData* data = velt::res::FindIcon(id);
+    const velt::ui::IconResourceData* data = velt::ui::FindIconResource(id);
     if (!data) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;

@@ -5,7 +5,7 @@
 
 #include "platform/core/last_error.h"
 #include "platform/ui/cursor.h"  // ERROR_RESOURCE_NAME_NOT_FOUND
-#include "resources/resources.h"
+#include "platform/ui/resource_tables.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ std::string Substitute(const char* pattern, LPCSTR arg1, LPCSTR arg2) {
 
 int LoadStringA(HINSTANCE, UINT id, LPSTR buffer, int bufferMax) {
     if (!buffer || bufferMax <= 0) return 0;
-    const char* s = id <= 0xFFFF ? velt::res::FindString(static_cast<int>(id)) : nullptr;
+    const char* s = id <= 0xFFFF ? velt::ui::FindStringResource(static_cast<int>(id)) : nullptr;
     if (!s) {
         buffer[0] = 0;
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
@@ -40,7 +40,7 @@ int LoadStringA(HINSTANCE, UINT id, LPSTR buffer, int bufferMax) {
 }
 
 BOOL LoadStringResource(UINT id, std::string& text) {
-    const char* s = id <= 0xFFFF ? velt::res::FindString(static_cast<int>(id)) : nullptr;
+    const char* s = id <= 0xFFFF ? velt::ui::FindStringResource(static_cast<int>(id)) : nullptr;
     if (!s) {
         text.clear();
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
