@@ -80,7 +80,7 @@ Replace ReplaceTarget(const std::string& target, const std::string& source, DWOR
     return targetRefused && Exists(target) ? Replace::TargetBusy : Replace::CopyFailed;
 }
 
-void QueueReplacement(const std::string& target, const std::string& source) {
+bool QueueReplacement(const std::string& target, const std::string& source) {
     LogPrintf("Copy to: >>File is in use. File replace will occur when rebooted<<\n");
     RebootRequired = true;
     std::string temporary = QueuedReplacementName(target);
@@ -88,7 +88,7 @@ void QueueReplacement(const std::string& target, const std::string& source) {
         // Queuing without the new file in place would delete the installed
         // one at the next start and put nothing there.
         LogPrintf("Could not move %s beside %s, nothing queued\n", source.c_str(), target.c_str());
-        return;
+        return false;
     }
     LogPrintf("Update file location %s\n", temporary.c_str());
     if (IsWindowsNT()) {
@@ -98,6 +98,7 @@ void QueueReplacement(const std::string& target, const std::string& source) {
     } else {
         WritePrivateProfileStringA("rename", target.c_str(), temporary.c_str(), "Wininit.ini");
     }
+    return true;
 }
 
 }  // namespace
@@ -152,23 +153,22 @@ bool InstallFile(const std::string& target, const std::string& source) {
         DWORD error = GetLastError();
         LogPrintf("Copy to %s\n", target.c_str());
         if (!copied) LogPrintf("Copying %s failed (error %lu)\n", source.c_str(), static_cast<unsigned long>(error));
-        return true;
+        return copied;
     }
     DWORD error = ERROR_SUCCESS;
     switch (ReplaceTarget(target, source, attributes, error)) {
         case Replace::Done:
             LogPrintf("Copy to %s\n", target.c_str());
-            break;
+            return true;
         case Replace::CopyFailed:
             LogPrintf("Copy to %s\n", target.c_str());
             LogPrintf("Copying %s failed (error %lu), the file on the system is kept\n", source.c_str(),
                       static_cast<unsigned long>(error));
-            break;
+            return false;
         case Replace::TargetBusy:
-            QueueReplacement(target, source);
-            break;
+            return QueueReplacement(target, source);
     }
-    return true;
+    return false;
 }
 
 std::string QueuedReplacementName(const std::string& target) {

@@ -19,7 +19,8 @@ std::string ResolveDestination(const std::string& destination, std::string& dest
 // file or the new one. A target that cannot be replaced (in use) gets the
 // source moved beside it under a temporary name, and the replacement is
 // queued for the next system start; RebootRequired is then set. The outcome
-// shows only in the diagnostic log; always true.
+// shows in the diagnostic log. False when the file was neither installed, nor
+// left because it is not newer, nor queued: the patch did not apply whole.
 bool InstallFile(const std::string& target, const std::string& source);
 
 // The free temporary name beside a target for its queued replacement: the

@@ -32,10 +32,21 @@ bool CVELTPatchInstaller::ApplyPatch(const CVELTProduct& product) {
     m_DeleteList.clear();
     FixDirectories(product);
     std::string instructions = SourceDir + kInstructionFile;
-    InstallFiles(instructions);
-    RunPatchProgram(instructions);
-    DeletePatchFiles();
-    if (m_Success) RecordPatchVersion();
+    if (!m_Success) {
+        // What a failed explosion left may be cut short: installing it
+        // would put a part of a file over a whole one.
+        LogPrintf("Explosion failed, nothing applied from %s\n", SourceDir.c_str());
+    } else if (GetFileAttributesA(instructions.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        // Without instructions there is no new level to record: the old one
+        // stays, so that the next run offers the patch again.
+        LogPrintf("No %s in %s, nothing applied\n", kInstructionFile, SourceDir.c_str());
+        m_Success = false;
+    } else {
+        InstallFiles(instructions);
+        RunPatchProgram(instructions);
+        DeletePatchFiles();
+        if (m_Success) RecordPatchVersion();
+    }
     std::string upper = SourceDir + "VELTPAT.INF";
     DeleteFileA(upper.c_str());
     LogPrintf("Delete File %s\n", upper.c_str());
@@ -50,8 +61,6 @@ void CVELTPatchInstaller::FixDirectories(const CVELTProduct& product) {
         DestDir = product.Directory;
         return;
     }
-    // The driver goes on after a failed explosion: whatever lies in the
-    // directory is still applied.
     m_Success = ExplodeArchive(product.PatchPath);
     SourceDir = ArchiveSourceDir(product.PatchPath);
     DestDir = ArchiveDestDir(SourceDir);
@@ -86,7 +95,9 @@ void CVELTPatchInstaller::InstallEntry(const std::string& entry) {
     std::string source = SourceDir + sourceName;
     LogPrintf("Copy from %s\n", source.c_str());
     m_DeleteList.push_back(source);
-    InstallFile(Destination + LastComponent(sourceName), source);
+    // A file neither installed nor queued leaves the product between two
+    // levels: the patch has not applied and is offered again next time.
+    if (!InstallFile(Destination + LastComponent(sourceName), source)) m_Success = false;
 }
 
 void CVELTPatchInstaller::RunPatchProgram(const std::string& instructions) {
@@ -96,7 +107,8 @@ void CVELTPatchInstaller::RunPatchProgram(const std::string& instructions) {
     int wait = static_cast<int>(GetPrivateProfileIntA("Run", "Wait", 1, instructions.c_str()));
     DWORD waitTime = GetPrivateProfileIntA("Run", "WaitTime", 12000, instructions.c_str());
     LogPrintf("Run EXE: %s\n", Destination.c_str());
-    m_Success = RunProgram(Destination, wait, waitTime);
+    // The program runs even after a failed file; it cannot make the patch whole.
+    if (!RunProgram(Destination, wait, waitTime)) m_Success = false;
 }
 
 void CVELTPatchInstaller::DeletePatchFiles() {

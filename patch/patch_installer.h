@@ -18,10 +18,12 @@ public:
     virtual ~CVELTPatchInstaller();
 
     // Reads the record's PatchPath and, in directory mode, its Directory;
-    // changes nothing in it. True when the patch counts as applied: in archive
-    // mode the explosion's result, in directory mode true, either replaced
-    // by the program's result when the patch names one. Installing files
-    // never makes a patch fail.
+    // changes nothing in it. True when the patch applied whole: the archive
+    // exploded (archive mode), the instruction file was there, every [Files]
+    // entry was installed, found not newer or queued for the next start, and
+    // the program (when the patch names one) succeeded. Only then is the new
+    // patch level recorded; a failed explosion or a missing instruction file
+    // installs nothing.
     bool ApplyPatch(const CVELTProduct& product);
 
     int GetMode() const { return m_Mode; }

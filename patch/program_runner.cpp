@@ -50,6 +50,12 @@ void ShowLastError() {
     LocalFree(text);
 }
 
+// Quotes only a path that needs it, so that every other command line stays
+// as it always was.
+std::string QuotedIfBlank(const std::string& path) {
+    return path.find(' ') == std::string::npos ? path : "\"" + path + "\"";
+}
+
 void CloseProcess(PROCESS_INFORMATION& pi) {
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
@@ -70,7 +76,8 @@ bool ExplodeArchive(const std::string& archivePath) {
     }
     std::size_t slash = archivePath.rfind('\\');
     std::string directory = slash == std::string::npos ? std::string() : archivePath.substr(0, slash);
-    std::string command = std::string(comspec) + " /C " + archivePath + " -o -d " + directory;
+    std::string command =
+        std::string(comspec) + " /C " + QuotedIfBlank(archivePath) + " -o -d " + QuotedIfBlank(directory);
     LogPrintf("Explode command: %s\n", command.c_str());
 
     PROCESS_INFORMATION pi{};
@@ -89,9 +96,19 @@ bool ExplodeArchive(const std::string& archivePath) {
             LogPrintf("ABANDONED occurred on explosion of %s\n", archivePath.c_str());
             result = false;
             break;
-        case WAIT_OBJECT_0:
-            LogPrintf("Explosion Worked\n");
+        case WAIT_OBJECT_0: {
+            // A truncated or corrupt archive, or a full disk, ends the
+            // unpacking early and says so only in its exit status.
+            DWORD code = 0;
+            if (GetExitCodeProcess(pi.hProcess, &code) && code != 0) {
+                LogPrintf("Explosion of %s failed with exit code %lu\n", archivePath.c_str(),
+                          static_cast<unsigned long>(code));
+                result = false;
+            } else {
+                LogPrintf("Explosion Worked\n");
+            }
             break;
+        }
         default:  // the wait itself failed
             break;
     }

@@ -10,9 +10,10 @@
 #include "platform/core/wintypes.h"
 
 // Runs the archive through the command interpreter ("COMSPEC" /C archive
-// -o -d directory) and waits for it at most 30 seconds. True when it ended
-// within that time; the archive is then deleted. On a time-out the
-// interpreter is terminated with everything it started.
+// -o -d directory, each path in quotes when it holds a blank) and waits for
+// it at most 30 seconds. True when it ended within that time with exit
+// status 0; the archive is then deleted. On a time-out the interpreter is
+// terminated with everything it started.
 bool ExplodeArchive(const std::string& archivePath);
 
 // Starts a command line hidden. With wait exactly 1 it is waited for in steps

@@ -129,7 +129,7 @@ TEST_F(FileInstall, FailedCopyKeepsTheInstalledFile) {
     WriteHostFile(HostC(kTargetHost), "installed");
     fs::create_directories(HostC("KESTRO/GAME/~VELTPat"));
     LogCapture log;
-    InstallFile(kTarget, "C:\\KESTRO\\GAME\\~VELTPat\\MISSING.DLL");
+    EXPECT_FALSE(InstallFile(kTarget, "C:\\KESTRO\\GAME\\~VELTPat\\MISSING.DLL"));
     EXPECT_EQ(ReadHostFile(HostC(kTargetHost)), "installed");
     EXPECT_EQ(log.Text(), std::string("Copy to ") + kTarget +
                               "\nCopying C:\\KESTRO\\GAME\\~VELTPat\\MISSING.DLL failed (error 2), the file on the "

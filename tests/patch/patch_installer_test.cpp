@@ -51,9 +51,7 @@ protected:
         mark_ = HostC("mark.txt");
         SetEnvironmentVariableA("VELT_PROGRAM_MARK", mark_.c_str());
     }
-    void TearDown() override {
-        for (pid_t pid : MarkedPids(mark_)) kill(pid, SIGKILL);
-    }
+    void TearDown() override { KillProgramsInRoot(); }
     std::string mark_;
 };
 
@@ -131,7 +129,27 @@ TEST_F(PatchDriver, InstructionFileEdgeCases) {
          {"Failed to RunEXE C:\\G\\~VELTPat\\NOPE.EXE", "Delete File C:\\G\\~VELTPat\\VELTPAT.INF"},
          false,
          "1.0.0.2"},
-        {"no instruction file", "", {}, {}, {"New patch ver 0.0.0.0"}, true, "0.0.0.0"},
+        {"no instruction file keeps the level",
+         "",
+         {{"A.DAT", "a"}},
+         {{"G/A.DAT", std::nullopt}},
+         {"No VELTPat.inf in C:\\G\\~VELTPat\\, nothing applied"},
+         false,
+         "1.0.0.2"},
+        {"a file that cannot be installed fails the patch; the others go in",
+         "[Files]\nFile1=MISSING.DAT *DESTDIR\nFile2=A.DAT *DESTDIR\n[Info]\nPatchVersion=1.0.0.3\n",
+         {{"A.DAT", "a"}},
+         {{"G/A.DAT", "a"}, {"G/MISSING.DAT", std::nullopt}},
+         {"Copying C:\\G\\~VELTPat\\MISSING.DAT failed (error 2)", "Copy to C:\\G\\A.DAT"},
+         false,
+         "1.0.0.2"},
+        {"a failed file fails the patch even when its program succeeds",
+         "[Files]\nFile1=MISSING.DAT *DESTDIR\n[Run]\nRunEXE=FIX.EXE\n[Info]\nPatchVersion=1.0.0.3\n",
+         {{"FIX.EXE", "@program"}},
+         {},
+         {"Copying C:\\G\\~VELTPat\\MISSING.DAT failed (error 2)", "RunEXE Worked"},
+         false,
+         "1.0.0.2"},
         {"paths that leave their directories are refused",
          "[Files]\nFile1=..\\OUTSIDE.DAT *DESTDIR\nFile2=A.DAT *DESTDIR\\..\\..\\X\nFile3=C:\\KEEP.DAT *DESTDIR\n"
          "File4=A.DAT *WINDOWSDIR\\..\\X\nFile5=A.DAT *DESTDIR\n",
@@ -286,25 +304,95 @@ TEST_F(PatchDriver, ArchiveOutsideADownloadDirectory) {
     EXPECT_EQ(PatchVersionIn("C:\\WORK\\KESTRO.INF"), "2.0.0.0");
 }
 
-TEST_F(PatchDriver, FailedExplosionStillAppliesWhatLiesThere) {
+// What a failed explosion leaves may be cut short: nothing of it is
+// installed or run, and the level stays, so the next run offers it again.
+TEST_F(PatchDriver, FailedExplosionAppliesNothing) {
     SetEnvironmentVariableA("COMSPEC", nullptr);
     WriteHostFile(HostC("G/~VELTPat/UPDATE.EXE"), "archive");
-    WriteHostFile(HostC("G/~VELTPat/VELTPat.inf"), "[Files]\nFile1=A.DAT *DESTDIR\n[Info]\nPatchVersion=1.0.0.3\n");
+    WriteHostFile(HostC("G/~VELTPat/VELTPat.inf"),
+                  "[Files]\nFile1=A.DAT *DESTDIR\n[Run]\nRunEXE=FIX.EXE\n[Info]\nPatchVersion=1.0.0.3\n");
     WriteHostFile(HostC("G/~VELTPat/A.DAT"), "a");
+    PlaceProgram(HostC("G/~VELTPat/FIX.EXE"));
     WriteHostFile(HostC("G/KESTRO.INF"), "[Ident]\r\nPatchVersion=1.0.0.2\r\n");
     MessageBoxRecorder boxes;
+    LogCapture log;
     CVELTPatchInstaller driver;
     EXPECT_FALSE(driver.ApplyPatch(Product("C:\\G\\", "C:\\G\\~VELTPat\\UPDATE.EXE")));
     EXPECT_EQ(boxes.Calls().size(), 1u);
-    EXPECT_EQ(ReadHostFile(HostC("G/A.DAT")), "a");
+    EXPECT_FALSE(fs::exists(HostC("G/A.DAT")));
+    EXPECT_FALSE(fs::exists(mark_));  // the program did not run
     EXPECT_EQ(PatchVersionIn("C:\\G\\KESTRO.INF"), "1.0.0.2");
     EXPECT_TRUE(fs::exists(HostC("G/~VELTPat/UPDATE.EXE")));
+    EXPECT_NE(log.Text().find("Explosion failed, nothing applied from C:\\G\\~VELTPat\\\n"), std::string::npos)
+        << log.Text();
+}
 
-    // The program's result replaces the explosion's.
-    WriteHostFile(HostC("G/~VELTPat/VELTPat.inf"), "[Run]\nRunEXE=FIX.EXE\n[Info]\nPatchVersion=1.0.0.3\n");
-    PlaceProgram(HostC("G/~VELTPat/FIX.EXE"));
-    EXPECT_TRUE(driver.ApplyPatch(Product("C:\\G\\", "C:\\G\\~VELTPat\\UPDATE.EXE")));
-    EXPECT_EQ(PatchVersionIn("C:\\G\\KESTRO.INF"), "1.0.0.3");
+// An archive that ends with an error after unpacking a part (a full disk, a
+// CRC error): the part is not installed over the product's files.
+TEST_F(PatchDriver, ArchiveEndingWithAnErrorKeepsTheInstalledFiles) {
+    WriteHostFile(HostC("G/GAME.DAT"), "old data");
+    WriteHostFile(HostC("G/KESTRO.INF"), "[Ident]\r\nPatchVersion=1.0.0.2\r\n");
+    WriteHostFile(HostC("G/~VELTPat/UPDATE.EXE"),
+                  "#!/bin/sh\ncd \"$(dirname \"$0\")\"\n"
+                  "printf '[Files]\\nFile1=GAME.DAT *DESTDIR\\n[Info]\\nPatchVersion=1.0.0.3\\n' > VELTPat.inf\n"
+                  "printf 'new da' > GAME.DAT\nexit 50\n");
+    LogCapture log;
+    CVELTPatchInstaller driver;
+    EXPECT_FALSE(driver.ApplyPatch(Product("C:\\G\\", "C:\\G\\~VELTPat\\UPDATE.EXE")));
+    EXPECT_EQ(ReadHostFile(HostC("G/GAME.DAT")), "old data");
+    EXPECT_EQ(PatchVersionIn("C:\\G\\KESTRO.INF"), "1.0.0.2");
+    EXPECT_NE(log.Text().find("Explosion of C:\\G\\~VELTPat\\UPDATE.EXE failed with exit code 50\n"),
+              std::string::npos)
+        << log.Text();
+    EXPECT_EQ(log.Text().find("Explosion Worked"), std::string::npos);
+
+    // A real archive cut in the middle of its transfer.
+    WriteHostFile(HostC("build/VELTPat.inf"), "[Files]\nFile1=GAME.DAT *DESTDIR\n[Info]\nPatchVersion=1.0.0.3\n");
+    std::string big;
+    for (int i = 0; i < 20000; ++i) big += std::to_string(i * 7919) + "\n";
+    WriteHostFile(HostC("build/GAME.DAT"), big);
+    ASSERT_EQ(Mkpatch(HostC("build"), HostC("G/~VELTPat/UPDATE.EXE")), 0);
+    fs::resize_file(HostC("G/~VELTPat/UPDATE.EXE"), fs::file_size(HostC("G/~VELTPat/UPDATE.EXE")) - 4000);
+    EXPECT_FALSE(driver.ApplyPatch(Product("C:\\G\\", "C:\\G\\~VELTPat\\UPDATE.EXE")));
+    EXPECT_EQ(ReadHostFile(HostC("G/GAME.DAT")), "old data");
+    EXPECT_EQ(PatchVersionIn("C:\\G\\KESTRO.INF"), "1.0.0.2");
+}
+
+// An archive that unpacks no instruction file (not a patch at all): the
+// level and the files stay, the archive goes.
+TEST_F(PatchDriver, ArchiveWithoutInstructionFileFails) {
+    WriteHostFile(HostC("G/GAME.DAT"), "old data");
+    WriteHostFile(HostC("G/KESTRO.INF"), "[Ident]\r\nPatchVersion=1.0.0.2\r\n");
+    WriteHostFile(HostC("G/~VELTPat/UPDATE.EXE"), "#!/bin/sh\nexit 0\n");
+    LogCapture log;
+    CVELTPatchInstaller driver;
+    EXPECT_FALSE(driver.ApplyPatch(Product("C:\\G\\", "C:\\G\\~VELTPat\\UPDATE.EXE")));
+    EXPECT_EQ(ReadHostFile(HostC("G/GAME.DAT")), "old data");
+    EXPECT_EQ(PatchVersionIn("C:\\G\\KESTRO.INF"), "1.0.0.2");
+    EXPECT_FALSE(fs::exists(HostC("G/~VELTPat/UPDATE.EXE")));
+    EXPECT_NE(log.Text().find("Explosion Worked\nNo VELTPat.inf in C:\\G\\~VELTPat\\, nothing applied\n"),
+              std::string::npos)
+        << log.Text();
+    EXPECT_EQ(log.Text().find("New patch ver"), std::string::npos);
+}
+
+// Blanks in the product directory: the two paths of the explosion command
+// are quoted, and only then.
+TEST_F(PatchDriver, DownloadDirectoryWithABlank) {
+    WriteHostFile(HostC("build/VELTPat.inf"), "[Files]\nFile1=GAME.DAT *DESTDIR\n[Info]\nPatchVersion=1.0.0.3\n");
+    WriteHostFile(HostC("build/GAME.DAT"), "new data");
+    ASSERT_EQ(Mkpatch(HostC("build"), HostC("SPIELE/Mein Spiel/~VELTPat/UPDATE.EXE")), 0);
+    WriteHostFile(HostC("SPIELE/Mein Spiel/GAME.DAT"), "old data");
+    WriteHostFile(HostC("SPIELE/Mein Spiel/KESTRO.INF"), "[Ident]\r\nPatchVersion=1.0.0.2\r\n");
+    LogCapture log;
+    CVELTPatchInstaller driver;
+    EXPECT_TRUE(driver.ApplyPatch(
+        Product("C:\\SPIELE\\Mein Spiel\\", "C:\\SPIELE\\Mein Spiel\\~VELTPat\\UPDATE.EXE")));
+    EXPECT_EQ(ReadHostFile(HostC("SPIELE/Mein Spiel/GAME.DAT")), "new data");
+    EXPECT_EQ(PatchVersionIn("C:\\SPIELE\\Mein Spiel\\KESTRO.INF"), "1.0.0.3");
+    EXPECT_EQ(log.Text().substr(0, log.Text().find('\n')),
+              "Explode command: C:\\WINDOWS\\COMMAND.COM /C \"C:\\SPIELE\\Mein Spiel\\~VELTPat\\UPDATE.EXE\" -o -d "
+              "\"C:\\SPIELE\\Mein Spiel\\~VELTPat\"");
 }
 
 TEST_F(PatchDriver, DirectoryModeAddsTheFinalBackslash) {
