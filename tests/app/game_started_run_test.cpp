@@ -66,9 +66,12 @@ protected:
         WriteHostFile(HostC("WINDOWS/TEMP/VELTPat.inf"),
                       "[Files]\r\nFile1=GAME.DAT *DESTDIR\r\n[Info]\r\nPatchVersion=1.0.0.2\r\n");
         WriteHostFile(HostC("WINDOWS/TEMP/GAME.DAT"), "new data");
-        // The restart command: a script that notes its arguments.
+        // The restart command: a script that notes its arguments. It is not
+        // waited for, so its note is renamed into place once whole.
         std::string script = HostC("GAMES/X/RESTART.EXE");
-        WriteHostFile(script, "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/restarted.txt\"\n");
+        WriteHostFile(script,
+                      "#!/bin/sh\nd=\"$(dirname \"$0\")\"\necho \"$@\" > \"$d/restarted.tmp\"\n"
+                      "mv \"$d/restarted.tmp\" \"$d/restarted.txt\"\n");
         chmod(script.c_str(), 0755);
     }
 
@@ -91,12 +94,14 @@ protected:
 
     static std::string Log() { return ReadHostFile(HostC("VELTPatch.log")); }
     static bool Restarted() { return fs::exists(HostC("GAMES/X/restarted.txt")); }
+    // The utility does not wait for the restarted game.
+    static bool AwaitRestart() { return velt::test::WaitUntil(Restarted, 20000); }
 
     void ExpectPatchedAndRestarted() {
         EXPECT_EQ(ReadHostFile(HostC("GAMES/X/GAME.DAT")), "new data");
         EXPECT_NE(ReadHostFile(HostC("GAMES/X/KESTRO.INF")).find("PatchVersion=1.0.0.2"), std::string::npos);
         EXPECT_FALSE(fs::exists(HostC("WINDOWS/TEMP/VELTPat.inf")));
-        ASSERT_TRUE(Restarted());
+        ASSERT_TRUE(AwaitRestart());
         EXPECT_EQ(ReadHostFile(HostC("GAMES/X/restarted.txt")), "/restart\n");
     }
 };
@@ -140,6 +145,20 @@ TEST_F(GameStartedRun, EmptyTitleAppliesThePreparedFilesToTheProduct) {
     EXPECT_NE(Log().find("No application title: applying the prepared files of the temporary directory\r\n"),
               std::string::npos)
         << Log();
+}
+
+// A game that prepared nothing: nothing is applied, the level stays (so the
+// patch is offered again), and the game is started anyway.
+TEST_F(GameStartedRun, NothingPreparedKeepsTheLevelAndRestarts) {
+    fs::remove(HostC("WINDOWS/TEMP/VELTPat.inf"));
+    UtilityRun run = Run();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.boxes, "");
+    EXPECT_EQ(ReadHostFile(HostC("GAMES/X/GAME.DAT")), "old data");
+    EXPECT_NE(ReadHostFile(HostC("GAMES/X/KESTRO.INF")).find("PatchVersion=1.0.0.1"), std::string::npos);
+    EXPECT_EQ(ReadHostFile(HostC("GAMES/X/KESTRO.INF")).find("0.0.0.0"), std::string::npos);
+    ASSERT_TRUE(AwaitRestart());
+    EXPECT_NE(Log().find("No VELTPat.inf in C:\\WINDOWS\\TEMP\\, nothing applied\r\n"), std::string::npos) << Log();
 }
 
 TEST_F(GameStartedRun, SecondWindowIsWarnedAboutAndClosedToo) {

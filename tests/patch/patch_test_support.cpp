@@ -101,6 +101,19 @@ std::string MarkedArguments(const std::string& markHost) {
     return blank == std::string::npos ? std::string() : line.substr(blank + 1);
 }
 
+void KillProgramsInRoot() {
+    std::error_code ec;
+    const std::string root = fs::canonical(std::getenv("VELTPAT_ROOT"), ec).string() + "/";
+    if (ec) return;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string exe = fs::read_symlink(entry.path() / "exe", ec).string();
+        if (ec || exe.rfind(root, 0) != 0) continue;
+        ::kill(static_cast<pid_t>(std::atol(name.c_str())), SIGKILL);
+    }
+}
+
 bool ProcessEnded(pid_t pid) {
     return Eventually([pid] {
         std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");

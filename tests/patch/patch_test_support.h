@@ -52,6 +52,10 @@ void PlaceProgram(const std::string& hostPath);
 std::vector<pid_t> MarkedPids(const std::string& markHost);
 std::string MarkedArguments(const std::string& markHost);
 
+// Kills every process whose program lies in the current personality root
+// (the programs that tests place there), whether or not it left its mark.
+void KillProgramsInRoot();
+
 // Waits (at most 20 s) until a process has ended: gone, or a zombie.
 bool ProcessEnded(pid_t pid);
 // Waits (at most 20 s) until a host file exists.

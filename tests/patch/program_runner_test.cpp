@@ -50,7 +50,9 @@ protected:
     }
     void TearDown() override {
         SetRepaintHook({});
-        for (pid_t pid : MarkedPids(mark_)) kill(pid, SIGKILL);
+        // Also what never wrote its mark: a child left running would hold
+        // the test runner's output pipe open.
+        KillProgramsInRoot();
     }
     static void Program(const std::string& relative, const char* sleep) {
         PlaceProgram(HostC(relative));
@@ -183,7 +185,9 @@ TEST_F(ProgramRuns, NotWaitedForWhenWaitIsNotOne) {
         // It is running, so its file could not be deleted.
         EXPECT_TRUE(fs::exists(HostC("G/" + name)));
         ASSERT_TRUE(WaitForFile(mark_));
-        for (pid_t pid : MarkedPids(mark_)) kill(pid, SIGKILL);
+        ASSERT_EQ(MarkedPids(mark_).size(), 1u);
+        KillProgramsInRoot();
+        EXPECT_TRUE(ProcessEnded(MarkedPids(mark_)[0]));
         EXPECT_EQ(repaints_, 0);
     }
 }
@@ -200,9 +204,16 @@ TEST_F(ProgramRuns, WaitedForInStepsWithARepaintAfterEach) {
 
 TEST_F(ProgramRuns, ProgramThatNeverEndsIsEndedAfter82Waits) {
     Program("G/HANG.EXE", "forever");
+    // The waits are short: a loaded machine may not have started the
+    // program when the first runs out, so that one waits for its mark.
+    bool started = false;
+    SetRepaintHook([&] {
+        if (repaints_++ == 0) started = WaitForFile(mark_);
+    });
     LogCapture log;
     EXPECT_FALSE(RunProgram("C:\\G\\HANG.EXE", 1, 1000));
     EXPECT_EQ(log.Text(), "Time out occurred on RunEXE of C:\\G\\HANG.EXE\n");
+    EXPECT_TRUE(started);
     EXPECT_EQ(repaints_, 82);
     EXPECT_TRUE(fs::exists(HostC("G/HANG.EXE")));
     auto pids = MarkedPids(mark_);
