@@ -75,6 +75,8 @@ bool Setup() {
     g->user = g->server.user;
     g->password = g->server.password;
     velt::bench::PointUpdateSettingsAt(g->server);
+    // The served file is a pattern, not a signed archive: only its transfer is measured.
+    velt::bench::SetUpdateSetting("AllowUnsigned", DWORD{1});
     CreateDirectoryA("C:\\BENCH", nullptr);
     g->localHost = velt::RootDir() + "/drive_c/BENCH/~VELTPat/1005ABCD.EXE";
     ProductList().AddProduct("Bench", "BENCH", "C:\\BENCH\\", "Unbekannt", "1.0.0.5", "1.0.0.0");

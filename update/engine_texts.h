@@ -17,5 +17,9 @@ inline constexpr UINT IDS_SELF_UPDATE_NOTICE = 6;
 inline constexpr UINT IDS_SELF_UPDATE_CAPTION = 7;
 // The utility's own archive came short or badly signed and was not run.
 inline constexpr const char* kSelfUpdateFailed = "Die Aktualisierung des Dienstprogramms ist gescheitert.";
+// No "SigningKey" and unsigned archives not allowed: nothing may run.
+inline constexpr const char* kSigningNotSetUp =
+    "Die Aktualisierungen sind gescheitert: Die Signaturprüfung ist nicht eingerichtet.\nOhne den "
+    "Signaturschlüssel (Einstellung \"SigningKey\") wird keine Aktualisierung ausgeführt.";
 
 }  // namespace texts

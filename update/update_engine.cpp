@@ -119,8 +119,11 @@ void CVELTUpdateEngine::RunUpdate() {
     auto hook = std::make_unique<CVELTInternetHook>(this);
     CVELTProduct scratch;
     declined_.assign(ProductList().GetCount(), false);
-    signing_ = ReadSigningKey();
-    if (signing_.set && !signing_.valid) LogPrintf("SigningKey holds no valid key: no archive will be applied\n");
+    signing_ = ReadArchivePolicy();
+    signingNotSetUp_ = false;
+    if (signing_.keySet && !signing_.keyValid)
+        LogPrintf("SigningKey holds no valid key: no archive will be applied\n");
+    if (!signing_.SignatureRequired()) LogPrintf("AllowUnsigned is set: archives run without a signature check\n");
     view_.Pump();
 
     if (!hook->OpenSession()) {
@@ -146,6 +149,8 @@ void CVELTUpdateEngine::RunUpdate() {
         }
     }
     EndOfRun();
+    // Said last, so that the end state's line does not hide why nothing came.
+    if (signingNotSetUp_ && !Fetched) view_.SetStatusLine(texts::kSigningNotSetUp);
     hook.reset();  // closes the Internet session
 }
 
@@ -260,6 +265,11 @@ void CVELTUpdateEngine::OfferInformationText(CVELTInternetHook& hook, CVELTProdu
 
 CVELTUpdateEngine::Download CVELTUpdateEngine::FetchArchive(CVELTInternetHook& hook, const std::string& serverPath,
                                                             const std::string& localPath, DWORD listedSize) {
+    if (signing_.SigningNotSetUp()) {
+        LogPrintf("Signing is not set up (no SigningKey): %s not downloaded\n", serverPath.c_str());
+        signingNotSetUp_ = true;
+        return Download::Failed;
+    }
     const bool retrieved = hook.RetrieveFile(serverPath, localPath);
     if (Cancelled) return Download::Stopped;
     const std::int64_t size = LocalFileSize(localPath);
@@ -269,7 +279,7 @@ CVELTUpdateEngine::Download CVELTUpdateEngine::FetchArchive(CVELTInternetHook& h
         DeleteFileA(localPath.c_str());
         return Download::Failed;
     }
-    if (!signing_.set) return Download::Fetched;
+    if (!signing_.SignatureRequired()) return Download::Fetched;
 
     const std::string signaturePath = localPath + kSignatureExtension;
     ExpectedSize = kUnknownTransferSize;
@@ -279,7 +289,7 @@ CVELTUpdateEngine::Download CVELTUpdateEngine::FetchArchive(CVELTInternetHook& h
         return Download::Stopped;
     }
     SignatureCheck check = SignatureCheck::NoSignature;
-    if (signatureRetrieved && signing_.valid)
+    if (signatureRetrieved && signing_.keyValid)
         check = VerifyArchiveSignature(localPath, signaturePath, LastServerComponent(serverPath), signing_.key);
     else if (signatureRetrieved)
         check = SignatureCheck::BadSignature;

@@ -15,7 +15,7 @@
 
 #include "products/product.h"
 #include "update/download_view.h"
-#include "update/signature.h"
+#include "patch/archive_policy.h"
 #include "update/transfer_owner.h"
 #include "update/transfer_statistics.h"
 
@@ -83,8 +83,9 @@ private:
     bool CheckProduct(CVELTInternetHook& hook, CVELTProduct& scratch, int index, int row);
     void OfferInformationText(CVELTInternetHook& hook, CVELTProduct& scratch, CVELTProduct& product, int index,
                               int row);
-    // The archive and, when a key is set, its signature; a failed, short or
-    // badly signed archive is deleted.
+    // The archive and, unless unsigned archives are allowed, its signature;
+    // a failed, short or badly signed archive is deleted. With signing not
+    // set up nothing is downloaded.
     Download FetchArchive(CVELTInternetHook& hook, const std::string& serverPath, const std::string& localPath,
                           DWORD listedSize);
     void WriteCheckDate(const CVELTProduct& product);
@@ -94,7 +95,8 @@ private:
     CVELTDownloadView& view_;
     CTransferStatistics statistics_;
     std::vector<bool> declined_;
-    SigningKeySetting signing_;
+    ArchivePolicy signing_;
+    bool signingNotSetUp_ = false;  // an archive was refused for it in this run
     bool selfUpdated_ = false;
 };
 

@@ -4,9 +4,8 @@
 
 #include <string>
 
+#include "common/settings.h"
 #include "platform/core/wintypes.h"
-
-inline constexpr const char* kUpdateSettingsKey = "SOFTWARE\\KestroWorks\\VELTPatch";
 
 struct UpdateServerSettings {
     std::string host;

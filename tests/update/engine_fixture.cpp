@@ -59,6 +59,8 @@ void EngineTest::SetUp() {
     // The module search finds the utility's own version block in the
     // Windows directory: our own level is 4000.
     fs::copy_file(BinDir() + "/VELTPat.exe", HostC("WINDOWS/VELTPat.exe"), fs::copy_options::overwrite_existing);
+    signingKeyFile_ = MakeKey("fixture", signingPublicKey_);
+    SetSetting("SigningKey", signingPublicKey_);
     engine_ = std::make_unique<CVELTUpdateEngine>(view_);
 }
 
@@ -95,7 +97,9 @@ std::string EngineTest::PutRawArchive(const std::string& folder, const std::stri
     WriteHostFile(source + "/VELTPat.inf", inf);
     const std::string archive = root_ + "/private/update/" + folder + "/" + name;
     fs::create_directories(fs::path(archive).parent_path());
-    const std::string command = "'" + BinDir() + "/mkpatch' '" + source + "' '" + archive + "'";
+    std::string command = "'" + BinDir() + "/mkpatch' ";
+    if (signArchives_) command += "--sign '" + signingKeyFile_ + "' ";
+    command += "'" + source + "' '" + archive + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return ReadHostFile(archive);
 }

@@ -81,7 +81,8 @@ protected:
     std::string PutArchive(const std::string& folder, const std::string& name, const std::string& payloadName,
                            const std::string& payload, const std::string& newVersion);
     // An archive on the server made by mkpatch from these files (name,
-    // bytes) and this instruction file. Returns its bytes.
+    // bytes) and this instruction file, signed with the fixture's key while
+    // signArchives_ is set. Returns its bytes.
     std::string PutRawArchive(const std::string& folder, const std::string& name,
                               const std::vector<std::pair<std::string, std::string>>& files, const std::string& inf);
     // A new key pair by mkpatch --make-key: the private key file's host
@@ -90,6 +91,11 @@ protected:
     // veltkey sign: the archive's ".SIG" beside it on the server.
     void SignOnServer(const std::string& keyFile, const std::string& folder, const std::string& name,
                       const std::string& signedName = "");
+    // Every case starts with a key of its own as "SigningKey"; archives are
+    // signed with it unless a case says otherwise.
+    std::string signingKeyFile_;
+    std::string signingPublicKey_;
+    bool signArchives_ = true;
     // Answers for the Yes/No question of the information text, in turn.
     std::vector<int> questionAnswers_;
     std::vector<velt::ui::MessageBoxCall> calls_;

@@ -90,6 +90,7 @@ class SignedArchive : public EngineTest, public testing::WithParamInterface<Sign
 
 TEST_P(SignedArchive, IsAppliedOnlyWhenValid) {
     const SignedCase& c = GetParam();
+    signArchives_ = false;
     AddProduct("Alpha", "ALPHA", "1.0.0.5");
     PutArchive("ALPHA", "1005ABCD.EXE", "A.DAT", "alpha", "1.0.0.6");
     std::string publicKey, otherPublic;
@@ -143,6 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SelfUpdate, UnsignedOwnArchiveIsNotRun) {
+    signArchives_ = false;
     AddProduct("Alpha", "ALPHA", "1.0.0.5");
     PutOwnArchive();
     std::string publicKey;
@@ -170,6 +172,50 @@ TEST_F(SelfUpdate, SignedOwnArchiveIsRun) {
     EXPECT_TRUE(view_.selfUpdated);
     EXPECT_EQ(ReadHostFile(HostC("WINDOWS/TEMP/VELTPat.exe")), "new utility");
     EXPECT_EQ(view_.statusLines.back(), kSelfUpdateEnd);
+}
+
+// The shipped defaults: no key, "AllowUnsigned" 0. Nothing is downloaded or
+// run, the rows fail and the last line says why.
+TEST_F(SelfUpdate, WithoutKeyNoArchiveIsRun) {
+    AddProduct("Alpha", "ALPHA", "1.0.0.5");
+    PutArchive("ALPHA", "1005ABCD.EXE", "A.DAT", "alpha", "1.0.0.6");
+    PutOwnArchive();
+    SetSetting("SigningKey", std::string());
+    SERVE_OR_SKIP(ServerKind::Pyftpdlib);
+    Run();
+    EXPECT_FALSE(view_.selfUpdated);
+    EXPECT_FALSE(fs::exists(HostC("WINDOWS/TEMP/4000ABCD.EXE")));
+    EXPECT_FALSE(fs::exists(HostC("WINDOWS/TEMP/VELTPat.exe")));
+    EXPECT_EQ(RowWords(), (std::vector<std::string>{sw::kFailed}));
+    EXPECT_FALSE(fs::exists(ProductHost("ALPHA", "~VELTPat/1005ABCD.EXE")));
+    EXPECT_FALSE(LogHas("Looking for /private/update/ALPHA/1005ABCD.EXE"));
+    EXPECT_TRUE(LogHas("Signing is not set up (no SigningKey): /ALPHA/1005ABCD.EXE not downloaded"));
+    EXPECT_EQ(view_.statusLines.back(),
+              "Die Aktualisierungen sind gescheitert: Die Signaturprüfung ist nicht eingerichtet.\nOhne den "
+              "Signaturschlüssel (Einstellung \"SigningKey\") wird keine Aktualisierung ausgeführt.");
+    EXPECT_FALSE(view_.startVisible);
+    EXPECT_EQ(IniValue("ALPHA", "PatchVersion"), "1.0.0.5");
+}
+
+// "AllowUnsigned" = 1 without a key: the unsigned archives of two products
+// are applied, and the log says so once.
+TEST_F(SelfUpdate, AllowUnsignedRunsUnsignedArchivesAndSaysSoOnce) {
+    signArchives_ = false;
+    AddProduct("Alpha", "ALPHA", "1.0.0.5");
+    AddProduct("Beta", "BETA", "2.0.0.0");
+    PutArchive("ALPHA", "1005ABCD.EXE", "A.DAT", "alpha", "1.0.0.6");
+    PutArchive("BETA", "2000ABCD.EXE", "B.DAT", "beta", "2.0.0.1");
+    SetSetting("SigningKey", std::string());
+    SetSetting("AllowUnsigned", DWORD{1});
+    SERVE_OR_SKIP(ServerKind::Pyftpdlib);
+    Run();
+    EXPECT_EQ(RowWords(), (std::vector<std::string>{sw::kFetched, sw::kFetched}));
+    engine_->OnStartButton();
+    EXPECT_EQ(RowWords(), (std::vector<std::string>{sw::kApplied, sw::kApplied}));
+    EXPECT_EQ(ReadHostFile(ProductHost("BETA", "B.DAT")), "beta");
+    int said = 0;
+    for (auto& line : LogLines()) said += line == "AllowUnsigned is set: archives run without a signature check";
+    EXPECT_EQ(said, 1);
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 
+#include "patch/signature.h"
 #include "platform/files/host_files.h"
-#include "update/signature.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "update/signature.h"
+#include "patch/signature.h"
 
 #include <cctype>
 #include <cstdio>
@@ -7,8 +7,6 @@
 
 #include "platform/crypto/crypto.h"
 #include "platform/files/files.h"
-#include "platform/registry/registry.h"
-#include "update/update_settings.h"
 
 namespace {
 
@@ -107,28 +105,6 @@ std::string HexKey(const std::array<std::uint8_t, 32>& key) {
         text += digits;
     }
     return text;
-}
-
-SigningKeySetting ReadSigningKey() {
-    SigningKeySetting setting;
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUpdateSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return setting;
-    DWORD type = 0, size = 0;
-    std::string text;
-    if (RegQueryValueExA(key, "SigningKey", nullptr, &type, nullptr, &size) == ERROR_SUCCESS && size > 0) {
-        std::vector<BYTE> data(size + 1, 0);
-        if (RegQueryValueExA(key, "SigningKey", nullptr, &type, data.data(), &size) == ERROR_SUCCESS) {
-            text.assign(reinterpret_cast<const char*>(data.data()), size);
-            text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
-            // A value of another type is not a key, but it is not empty either.
-            if (type != REG_SZ && type != REG_EXPAND_SZ && !text.empty()) text = "?";
-        }
-    }
-    RegCloseKey(key);
-    for (char c : text)
-        if (!std::isspace(static_cast<unsigned char>(c))) setting.set = true;
-    if (setting.set) setting.valid = ParseHexKey(text, setting.key);
-    return setting;
 }
 
 const char* SignatureCheckName(SignatureCheck check) {

@@ -4,8 +4,7 @@
 // made over the archive's file name in upper case and its content, prefixed
 // with a fixed tag, in Ed25519's pre-hashed form (SHA-512), so that a file of
 // any size is read in pieces and an archive cannot pass under another name.
-// The public key is the setting "SigningKey" (64 hex digits); while it is
-// empty, archives are not checked.
+// The public key is the setting "SigningKey" (64 hex digits).
 #pragma once
 
 #include <array>
@@ -19,15 +18,6 @@ using SigningSeed = std::array<std::uint8_t, 32>;  // the private key
 using ArchiveSignature = std::array<std::uint8_t, 64>;
 
 inline constexpr const char* kSignatureExtension = ".SIG";
-
-struct SigningKeySetting {
-    bool set = false;    // the value is not empty: every archive must be signed
-    bool valid = false;  // it holds a key (a set but broken value fails every archive)
-    SigningPublicKey key{};
-};
-
-// Reads "SigningKey" of the update settings key.
-SigningKeySetting ReadSigningKey();
 
 // 64 hex digits (either case, surrounding blanks ignored) into 32 bytes.
 bool ParseHexKey(std::string_view text, std::array<std::uint8_t, 32>& key);
