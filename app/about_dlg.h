@@ -3,11 +3,11 @@
 #pragma once
 
 #include "platform/ui/dialog.h"
+#include "resources/resource.h"
 
 class CVELTAboutDlg : public CDialog {
 public:
-    static constexpr UINT IDD = 144;
-    static constexpr int IDC_ABOUT_TEXT = 1029;
+    static constexpr UINT IDD = IDD_ABOUTBOX;
 
     explicit CVELTAboutDlg(CWnd* parent = nullptr);
 

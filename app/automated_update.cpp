@@ -15,13 +15,11 @@
 #include "products/found_products_dlg.h"
 #include "products/product_list.h"
 #include "products/product_search_dlg.h"
+#include "resources/resource.h"
 
 namespace {
 
-constexpr int kIconId = 128;
 constexpr UINT kStartTimerPeriod = 10;
-constexpr int kSearchStartButton = 1010;
-constexpr int kDownloadStartButton = 1018;
 
 void Enable(CWnd* frame, int id, bool enable) {
     if (CWnd* c = frame->GetDlgItem(id)) c->EnableWindow(enable);
@@ -40,7 +38,7 @@ END_MESSAGE_MAP()
 
 CVELTAutomatedUpdate::CVELTAutomatedUpdate(CWnd* parent) : CDialog(IDD, parent) {
     CWinApp* app = AfxGetApp();
-    icon_ = LoadIconA(app ? app->m_hInstance : nullptr, MAKEINTRESOURCEA(kIconId));
+    icon_ = LoadIconA(app ? app->m_hInstance : nullptr, MAKEINTRESOURCEA(IDI_VELTPAT));
 }
 
 CVELTAutomatedUpdate::~CVELTAutomatedUpdate() {
@@ -79,7 +77,7 @@ BOOL CVELTAutomatedUpdate::OnInitDialog() {
     for (int i = 0; i < kPageCount; ++i) {
         auto page = MakePage(i);
         if (!page) continue;
-        if (page->Create(static_cast<UINT>(500 + i), this)) {
+        if (page->Create(static_cast<UINT>(IDD_INTRO + i), this)) {
             page->MoveWindow(&place);
             page->ShowWindow(SW_HIDE);
         }
@@ -106,7 +104,7 @@ BOOL CVELTAutomatedUpdate::OnInitDialog() {
 
 void CVELTAutomatedUpdate::FocusDownloadStart() {
     if (CSubDlgDialog* page = GetPage(kDownloadPage))
-        if (CWnd* start = page->GetDlgItem(kDownloadStartButton)) start->SetFocus();
+        if (CWnd* start = page->GetDlgItem(IDC_DOWNLOAD_START)) start->SetFocus();
 }
 
 void CVELTAutomatedUpdate::AddAboutItemToWindowMenu() {
@@ -135,8 +133,8 @@ void CVELTAutomatedUpdate::OnNext() {
         Enable(this, IDC_NEXT, false);
         // The first visit starts the search without a click.
         if (CSubDlgDialog* search = GetPage(1)) {
-            CWnd* start = search->GetDlgItem(kSearchStartButton);
-            search->PostMessage(WM_COMMAND, MAKEWPARAM(kSearchStartButton, BN_CLICKED),
+            CWnd* start = search->GetDlgItem(IDC_SEARCH_START);
+            search->PostMessage(WM_COMMAND, MAKEWPARAM(IDC_SEARCH_START, BN_CLICKED),
                                 reinterpret_cast<LPARAM>(start ? start->GetSafeHwnd() : nullptr));
         }
     }

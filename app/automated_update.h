@@ -21,20 +21,13 @@
 #include "common/sub_dlg_dialog.h"
 #include "common/wizard_frame.h"
 #include "platform/ui/dialog.h"
+#include "resources/resource.h"
 
 class CVELTAutomatedUpdate : public CDialog, public CVELTWizardFrame {
 public:
-    static constexpr UINT IDD = 133;
+    static constexpr UINT IDD = IDD_WIZARD;
     static constexpr int kPageCount = 4;
     static constexpr int kDownloadPage = 3;
-    static constexpr int IDC_HELP_BUTTON = 1005;
-    static constexpr int IDC_BACK = 1002;
-    static constexpr int IDC_NEXT = 1003;
-    static constexpr int IDC_HEADER = 1030;
-    static constexpr int IDC_SIDE_PICTURE = 1004;
-    static constexpr int IDC_LOCATOR = 1008;
-    static constexpr UINT IDM_ABOUTBOX = 0x10;
-    static constexpr UINT IDS_ABOUTBOX = 5;
     static constexpr UINT_PTR kStartTimer = 1;
 
     explicit CVELTAutomatedUpdate(CWnd* parent = nullptr);

@@ -3,9 +3,10 @@
 #pragma once
 
 #include "common/sub_dlg_dialog.h"
+#include "resources/resource.h"
 
 class CVELTIntroDlg : public CSubDlgDialog {
 public:
-    static constexpr UINT IDD = 500;
+    static constexpr UINT IDD = IDD_INTRO;
     explicit CVELTIntroDlg(CWnd* parent = nullptr);
 };

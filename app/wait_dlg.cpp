@@ -3,9 +3,9 @@
 #include "platform/system/clock.h"
 #include "platform/ui/resource_icons.h"
 #include "platform/ui/win_app.h"
+#include "resources/resource.h"
 
 namespace {
-constexpr int kIconId = 128;
 constexpr DWORD kStatusPause = 200;
 }  // namespace
 
@@ -15,7 +15,7 @@ END_MESSAGE_MAP()
 
 CVELTWaitDlg::CVELTWaitDlg() {
     CWinApp* app = AfxGetApp();
-    icon_ = LoadIconA(app ? app->m_hInstance : nullptr, MAKEINTRESOURCEA(kIconId));
+    icon_ = LoadIconA(app ? app->m_hInstance : nullptr, MAKEINTRESOURCEA(IDI_VELTPAT));
 }
 
 BOOL CVELTWaitDlg::Create() { return CDialog::Create(IDD, nullptr); }
@@ -36,7 +36,7 @@ HCURSOR CVELTWaitDlg::OnQueryDragIcon() { return icon_; }
 
 void CVELTWaitDlg::SetStatus(const std::string& text) {
     std::string line = "Status: " + text;
-    SetDlgItemText(IDC_STATUS, line.c_str());
+    SetDlgItemText(IDC_WAIT_STATUS, line.c_str());
     RedrawWindow();
     CWnd* target = AfxGetMainWnd();
     if (!target) target = CWnd::GetActiveWindow();

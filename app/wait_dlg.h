@@ -6,11 +6,11 @@
 #include <string>
 
 #include "platform/ui/dialog.h"
+#include "resources/resource.h"
 
 class CVELTWaitDlg : public CDialog {
 public:
-    static constexpr UINT IDD = 102;
-    static constexpr int IDC_STATUS = 1001;
+    static constexpr UINT IDD = IDD_WAIT;
 
     CVELTWaitDlg();
 

@@ -110,7 +110,7 @@ void BM_EngineRun(benchmark::State& state) {
         page->OnStartButton();
         Record("engine", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         state.PauseTiming();
-        CListCtrl* list = static_cast<CListCtrl*>(page->GetDlgItem(CVELTDownLoadProgress::IDC_PRODUCT_LIST));
+        CListCtrl* list = static_cast<CListCtrl*>(page->GetDlgItem(IDC_PRODUCT_LIST));
         if (list->GetItemText(0, 1) != "Abgerufen") state.SkipWithError("the archive was not fetched");
         page->DestroyWindow();
         page.reset();

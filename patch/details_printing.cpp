@@ -37,7 +37,7 @@ void CVELTPatchDetailsDlg::PrintDetails() {
     if (dc.StartDoc(&info) <= 0) return;  // the device context goes with dc
 
     std::string text;
-    GetDlgItemText(IDC_TEXT, text);
+    GetDlgItemText(IDC_DETAILS_TEXT, text);
     velt::patch::PrintPages(dc, text, pageHeight, lineHeight);
     dc.EndDoc();
     dc.DeleteDC();

@@ -62,7 +62,7 @@ void CVELTPatchDetailsDlg::LoadText() {
     text.resize(read);
     CloseHandle(file);
     // A window text ends at its first zero byte, as the edit control's does.
-    SetDlgItemText(IDC_TEXT, text.c_str());
+    SetDlgItemText(IDC_DETAILS_TEXT, text.c_str());
 }
 
 void CVELTPatchDetailsDlg::OnContinue() { EndDialog(IDOK); }
@@ -80,7 +80,7 @@ void CVELTPatchDetailsDlg::LayOutControls() {
     CWnd* cont = GetDlgItem(IDC_CONTINUE);
     CWnd* cancel = GetDlgItem(IDC_CANCEL_PATCH);
     CWnd* print = GetDlgItem(IDC_PRINT);
-    CWnd* text = GetDlgItem(IDC_TEXT);
+    CWnd* text = GetDlgItem(IDC_DETAILS_TEXT);
     if (!cont || !cancel || !print || !text) return;
     RECT client{};
     GetClientRect(&client);

@@ -8,14 +8,11 @@
 #include <string>
 
 #include "platform/ui/dialog.h"
+#include "resources/resource.h"
 
 class CVELTPatchDetailsDlg : public CDialog {
 public:
-    static constexpr UINT IDD = 143;
-    static constexpr int IDC_CANCEL_PATCH = 1028;  // "&Abbrechen"
-    static constexpr int IDC_CONTINUE = 1027;      // "&Fortfahren"
-    static constexpr int IDC_PRINT = 1018;         // "&Drucken"
-    static constexpr int IDC_TEXT = 1023;
+    static constexpr UINT IDD = IDD_PATCH_DETAILS;
 
     explicit CVELTPatchDetailsDlg(CWnd* parent = nullptr);
 

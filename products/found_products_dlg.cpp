@@ -17,8 +17,8 @@ constexpr const char* kDateHeading = "Zuletzt überprüft";
 
 BEGIN_MESSAGE_MAP(CVELTFoundProductsDlg, CSubDlgDialog)
     ON_WM_SHOWWINDOW()
-    ON_NOTIFY(NM_CLICK, CVELTFoundProductsDlg::IDC_PRODUCTS, &CVELTFoundProductsDlg::OnListClick)
-    ON_NOTIFY(NM_DBLCLK, CVELTFoundProductsDlg::IDC_PRODUCTS, &CVELTFoundProductsDlg::OnListClick)
+    ON_NOTIFY(NM_CLICK, IDC_PRODUCTS, &CVELTFoundProductsDlg::OnListClick)
+    ON_NOTIFY(NM_DBLCLK, IDC_PRODUCTS, &CVELTFoundProductsDlg::OnListClick)
 END_MESSAGE_MAP()
 
 CVELTFoundProductsDlg::CVELTFoundProductsDlg(CWnd* parent) : CSubDlgDialog(IDD, parent) {}
@@ -34,7 +34,7 @@ BOOL CVELTFoundProductsDlg::OnInitDialog() {
     CSubDlgDialog::OnInitDialog();
 
     // Image 1 an empty box, image 2 a ticked one; red is transparent.
-    if (stateImages_.Create(kStateBitmap, 16, 1, RGB(255, 0, 0))) list_.SetImageList(&stateImages_, LVSIL_STATE);
+    if (stateImages_.Create(IDB_CHECKBOXES, 16, 1, RGB(255, 0, 0))) list_.SetImageList(&stateImages_, LVSIL_STATE);
 
     // The date column is as wide as its heading and a margin; the title
     // column takes the rest of the list's outer width.

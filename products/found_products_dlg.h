@@ -10,13 +10,11 @@
 #include "platform/ui/image_list.h"
 #include "platform/ui/list_ctrl.h"
 #include "platform/ui/tool_tip_ctrl.h"
+#include "resources/resource.h"
 
 class CVELTFoundProductsDlg : public CSubDlgDialog {
 public:
-    static constexpr UINT IDD = 502;
-    static constexpr int IDC_PRODUCTS = 1011;
-    static constexpr UINT kStateBitmap = 130;
-    static constexpr UINT IDS_LIST_TIP = 4;
+    static constexpr UINT IDD = IDD_FOUND_PRODUCTS;
     // State images of the rows (1-based, as the list view counts them).
     static constexpr UINT kUnticked = 1;
     static constexpr UINT kTicked = 2;

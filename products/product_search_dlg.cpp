@@ -13,12 +13,9 @@
 #include "platform/ui/win_app.h"
 #include "products/product_list.h"
 #include "products/product_readers.h"
+#include "resources/resource.h"
 
 namespace {
-
-constexpr int kBackButton = 1002;
-constexpr int kNextButton = 1003;
-constexpr int kCancelButton = IDCANCEL;
 
 constexpr UINT kMouseFirst = WM_MOUSEMOVE;
 constexpr UINT kMouseLast = 0x020E;  // WM_MOUSEHWHEEL
@@ -87,7 +84,7 @@ std::vector<std::string> ReadKestroDirs(DWORD bufferSize) {
 }
 
 BEGIN_MESSAGE_MAP(CVELTProductSearchDlg, CSubDlgDialog)
-    ON_BN_CLICKED(CVELTProductSearchDlg::IDC_START, &CVELTProductSearchDlg::OnStartClicked)
+    ON_BN_CLICKED(IDC_SEARCH_START, &CVELTProductSearchDlg::OnStartClicked)
 END_MESSAGE_MAP()
 
 CVELTProductSearchDlg::CVELTProductSearchDlg(CWnd* parent) : CSubDlgDialog(IDD, parent) {}
@@ -96,11 +93,11 @@ CVELTProductSearchDlg::~CVELTProductSearchDlg() = default;
 
 void CVELTProductSearchDlg::DoDataExchange(CDataExchange* dx) {
     CSubDlgDialog::DoDataExchange(dx);
-    DDX_Control(dx, IDC_INFO, info_);
-    DDX_Control(dx, IDC_COUNT, count_);
+    DDX_Control(dx, IDC_SEARCH_INFO, info_);
+    DDX_Control(dx, IDC_FOUND_COUNT, count_);
     DDX_Control(dx, IDC_LAST_FOUND, lastFound_);
-    DDX_Control(dx, IDC_START, start_);
-    DDX_Control(dx, IDC_ANIMATION, animation_);
+    DDX_Control(dx, IDC_SEARCH_START, start_);
+    DDX_Control(dx, IDC_SEARCH_ANIMATION, animation_);
 }
 
 BOOL CVELTProductSearchDlg::OnInitDialog() {
@@ -143,17 +140,17 @@ void CVELTProductSearchDlg::StartSearch() {
         // A search has run (or is marked running): reset the page, search
         // nothing.
         start_.SetWindowText(kStartCaption);
-        EnableFrameButton(kNextButton, true);
-        EnableFrameButton(kBackButton, true);
+        EnableFrameButton(IDC_NEXT, true);
+        EnableFrameButton(IDC_BACK, true);
         StopAnimation();
         searching_ = false;
     } else {
         start_.SetWindowText(kStopCaption);
         SetStatusText(info_, kSearchingText);
-        EnableFrameButton(kNextButton, false);
-        EnableFrameButton(kBackButton, false);
+        EnableFrameButton(IDC_NEXT, false);
+        EnableFrameButton(IDC_BACK, false);
         animation_.ShowWindow(SW_SHOW);
-        animation_.Open(kSearchClip);
+        animation_.Open(IDR_SEARCH_CLIP);
         animation_.Play(0, static_cast<UINT>(-1), static_cast<UINT>(-1));
         searching_ = true;
         SearchProducts();
@@ -164,19 +161,19 @@ void CVELTProductSearchDlg::StartSearch() {
 
     if (ProductList().ProductsFound) {
         info_.SetWindowText(kDoneFoundText);
-        EnableFrameButton(kNextButton, true);
-        EnableFrameButton(kBackButton, true);
-        FocusFrameButton(kNextButton);
+        EnableFrameButton(IDC_NEXT, true);
+        EnableFrameButton(IDC_BACK, true);
+        FocusFrameButton(IDC_NEXT);
         // As if the user pressed "&Weiter >". Without a main window (the
         // page inside a frame of its own) the frame around the page moves on.
         CWnd* target = AfxGetMainWnd();
         if (!target) target = GetParent();
-        if (target) target->PostMessage(WM_COMMAND, MAKEWPARAM(kNextButton, BN_CLICKED), 0);
+        if (target) target->PostMessage(WM_COMMAND, MAKEWPARAM(IDC_NEXT, BN_CLICKED), 0);
     } else {
         info_.SetWindowText(kDoneNoneText);
-        EnableFrameButton(kNextButton, false);
-        EnableFrameButton(kBackButton, true);
-        FocusFrameButton(kCancelButton);
+        EnableFrameButton(IDC_NEXT, false);
+        EnableFrameButton(IDC_BACK, true);
+        FocusFrameButton(IDCANCEL);
     }
     SetCursor(LoadCursorA(nullptr, IDC_ARROW));
 }

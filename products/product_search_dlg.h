@@ -19,17 +19,11 @@
 #include "platform/ui/animate_ctrl.h"
 #include "platform/ui/static_ctrl.h"
 #include "platform/ui/tool_tip_ctrl.h"
+#include "resources/resource.h"
 
 class CVELTProductSearchDlg : public CSubDlgDialog {
 public:
-    static constexpr UINT IDD = 501;
-    static constexpr int IDC_INFO = 1020;
-    static constexpr int IDC_ANIMATION = 1009;
-    static constexpr int IDC_START = 1010;
-    static constexpr int IDC_LAST_FOUND = 1015;
-    static constexpr int IDC_COUNT = 1019;
-    static constexpr UINT kSearchClip = 138;
-    static constexpr UINT IDS_START_TIP = 3;
+    static constexpr UINT IDD = IDD_PRODUCT_SEARCH;
     // The pause after each product found, in personality milliseconds.
     static constexpr DWORD kFoundPause = 200;
     // Buffer sizes of the two enumerations, in bytes.

@@ -1,7 +1,9 @@
 // The dialog templates of the program, by resource id.
 #include <vector>
 
+#include "platform/ui/message_box.h"  // IDOK, IDCANCEL
 #include "platform/ui/win_user.h"
+#include "resources/resource.h"
 #include "resources/resources.h"
 
 namespace velt::res {
@@ -29,17 +31,17 @@ constexpr int kPageX = 0, kPageY = 42, kPageW = 323, kPageH = 150;
 // 102: the wait dialog of a game-started run.
 DialogTemplate WaitDialog() {
     return DialogTemplate{
-        102,
+        IDD_WAIT,
         "Internet-Patch-Dienstprogramm",
         0, 0, 196, 64,
         kPopupDialog,
         "MS Sans Serif",
         8,
         {
-            {IDC_STATIC, ControlKind::StaticIcon, "", 10, 10, 21, 20, WS_VISIBLE, 129},
-            {1001, ControlKind::StaticText, "Bitte warten Sie, bis Ihrem System aktualisiert ist...", 40, 12, 146, 24,
-             WS_VISIBLE | SS_LEFT},
-            {2, ControlKind::PushButton, "Abbrechen", 73, 42, 50, 14, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON},
+            {IDC_STATIC, ControlKind::StaticIcon, "", 10, 10, 21, 20, WS_VISIBLE, IDI_WAIT},
+            {IDC_WAIT_STATUS, ControlKind::StaticText, "Bitte warten Sie, bis Ihrem System aktualisiert ist...", 40, 12,
+             146, 24, WS_VISIBLE | SS_LEFT},
+            {IDCANCEL, ControlKind::PushButton, "Abbrechen", 73, 42, 50, 14, kButton},
         }};
 }
 
@@ -49,7 +51,7 @@ DialogTemplate WaitDialog() {
 // placeholder 1008 is; the buttons run along the bottom.
 DialogTemplate WizardFrame() {
     return DialogTemplate{
-        133,
+        IDD_WIZARD,
         "Tolvane Software - Automatisches Produkt-Upgrade",
         0, 0, 323, 222,
         DS_MODALFRAME | DS_SETFONT | DS_3DLOOK | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
@@ -57,20 +59,20 @@ DialogTemplate WizardFrame() {
         8,
         {
             {IDC_STATIC, ControlKind::EtchedLine, "", 7, 196, 309, 1, WS_VISIBLE | SS_ETCHEDHORZ},
-            {1005, ControlKind::PushButton, "&Hilfe", 7, 202, 50, 14, kButton},
-            {1002, ControlKind::PushButton, "< &Zurück", 159, 202, 50, 14, kButton},
-            {1003, ControlKind::PushButton, "&Weiter >", 209, 202, 50, 14, kDefButton},
-            {2, ControlKind::PushButton, "Abbrechen", 266, 202, 50, 14, kButton},
-            {1030, ControlKind::StaticImage, "", 0, 0, 323, 41, kPicture, 145},
-            {1004, ControlKind::StaticImage, "", 0, 0, 323, 41, kPicture, 134},
-            {1008, ControlKind::PushButton, "LOCATOR", kPageX, kPageY, kPageW, kPageH, BS_PUSHBUTTON},
+            {IDC_HELP_BUTTON, ControlKind::PushButton, "&Hilfe", 7, 202, 50, 14, kButton},
+            {IDC_BACK, ControlKind::PushButton, "< &Zurück", 159, 202, 50, 14, kButton},
+            {IDC_NEXT, ControlKind::PushButton, "&Weiter >", 209, 202, 50, 14, kDefButton},
+            {IDCANCEL, ControlKind::PushButton, "Abbrechen", 266, 202, 50, 14, kButton},
+            {IDC_HEADER, ControlKind::StaticImage, "", 0, 0, 323, 41, kPicture, IDB_HEADER},
+            {IDC_SIDE_PICTURE, ControlKind::StaticImage, "", 0, 0, 323, 41, kPicture, IDB_SIDE_PICTURE},
+            {IDC_LOCATOR, ControlKind::PushButton, "LOCATOR", kPageX, kPageY, kPageW, kPageH, BS_PUSHBUTTON},
         }};
 }
 
 // 500: the introduction page.
 DialogTemplate IntroPage() {
     return DialogTemplate{
-        500, "", 0, 0, kPageW, kPageH, kPage, "MS Sans Serif", 8,
+        IDD_INTRO, "", 0, 0, kPageW, kPageH, kPage, "MS Sans Serif", 8,
         {
             {IDC_STATIC, ControlKind::StaticText,
              "Dieses Tool überprüft Ihr System zuerst auf installierte Produkte. \n\nSobald alle Produkte gefunden "
@@ -87,49 +89,51 @@ DialogTemplate IntroPage() {
 // 501: the product search page.
 DialogTemplate SearchPage() {
     return DialogTemplate{
-        501, "", 0, 0, kPageW, kPageH, kPage, "MS Sans Serif", 8,
+        IDD_PRODUCT_SEARCH, "", 0, 0, kPageW, kPageH, kPage, "MS Sans Serif", 8,
         {
-            {1020, ControlKind::StaticText,
+            {IDC_SEARCH_INFO, ControlKind::StaticText,
              "Bitte warten Sie, während Ihr System nach installierten Komponenten durchsucht wird", 14, 8, 295, 24,
              kText},
-            {1009, ControlKind::Animation, "", 14, 34, 295, 42, kAnimation},
-            {1010, ControlKind::PushButton, "&Starten", 134, 80, 55, 14, kButton},
+            {IDC_SEARCH_ANIMATION, ControlKind::Animation, "", 14, 34, 295, 42, kAnimation},
+            {IDC_SEARCH_START, ControlKind::PushButton, "&Starten", 134, 80, 55, 14, kButton},
             {IDC_STATIC, ControlKind::GroupBox, "Suchstatus:", 14, 100, 295, 44, WS_VISIBLE | BS_GROUPBOX},
-            {1015, ControlKind::StaticText, "Zuletzt gefundenes Produkt: ", 22, 114, 280, 10, kText | SS_NOPREFIX},
-            {1019, ControlKind::StaticText, "Anzahl der gefundenen Produkte: 0", 22, 128, 280, 10, kText | SS_NOPREFIX},
+            {IDC_LAST_FOUND, ControlKind::StaticText, "Zuletzt gefundenes Produkt: ", 22, 114, 280, 10,
+             kText | SS_NOPREFIX},
+            {IDC_FOUND_COUNT, ControlKind::StaticText, "Anzahl der gefundenen Produkte: 0", 22, 128, 280, 10,
+             kText | SS_NOPREFIX},
         }};
 }
 
 // 502: the found-products page.
 DialogTemplate FoundProductsPage() {
     return DialogTemplate{
-        502, "", 0, 0, kPageW, kPageH, kPage, "MS Sans Serif", 8,
+        IDD_FOUND_PRODUCTS, "", 0, 0, kPageW, kPageH, kPage, "MS Sans Serif", 8,
         {
             {IDC_STATIC, ControlKind::StaticText,
              "In Ihrem System wurden folgende Produkte gefunden. \n\nBitte wählen Sie aus, welche Produkte auf "
              "Updates überprüft werden sollen.",
              14, 8, 295, 32, kText},
-            {1011, ControlKind::ListView, "", 14, 44, 295, 100, kReportList},
+            {IDC_PRODUCTS, ControlKind::ListView, "", 14, 44, 295, 100, kReportList},
         }};
 }
 
 // 503: the download page.
 DialogTemplate DownloadPage() {
     return DialogTemplate{
-        503, "", 0, 0, kPageW, kPageH, kPage, "MS Sans Serif", 8,
+        IDD_DOWNLOAD, "", 0, 0, kPageW, kPageH, kPage, "MS Sans Serif", 8,
         {
-            {1022, ControlKind::ListView, "", 14, 8, 295, 62, kReportList},
-            {1013, ControlKind::ProgressBar, "", 14, 108, 295, 9, WS_VISIBLE | WS_BORDER},
-            {1014, ControlKind::Animation, "", 14, 120, 200, 26, kAnimation},
-            {1018, ControlKind::PushButton, "&Starten", 254, 128, 55, 14, kButton},
-            {1002, ControlKind::StaticText, "", 14, 74, 295, 32, kText | SS_NOPREFIX},
+            {IDC_PRODUCT_LIST, ControlKind::ListView, "", 14, 8, 295, 62, kReportList},
+            {IDC_PROGRESS, ControlKind::ProgressBar, "", 14, 108, 295, 9, WS_VISIBLE | WS_BORDER},
+            {IDC_DOWNLOAD_ANIMATION, ControlKind::Animation, "", 14, 120, 200, 26, kAnimation},
+            {IDC_DOWNLOAD_START, ControlKind::PushButton, "&Starten", 254, 128, 55, 14, kButton},
+            {IDC_DOWNLOAD_STATUS, ControlKind::StaticText, "", 14, 74, 295, 32, kText | SS_NOPREFIX},
         }};
 }
 
 // 143: the patch details dialog, sizeable.
 DialogTemplate PatchDetailsDialog() {
     return DialogTemplate{
-        143,
+        IDD_PATCH_DETAILS,
         "Patch-Einzelheiten",
         0, 0, 300, 200,
         DS_SETFONT | DS_3DLOOK | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX |
@@ -137,10 +141,10 @@ DialogTemplate PatchDetailsDialog() {
         "MS Sans Serif",
         8,
         {
-            {1028, ControlKind::PushButton, "&Abbrechen", 186, 179, 50, 14, kDefButton},
-            {1027, ControlKind::PushButton, "&Fortfahren", 243, 179, 50, 14, kButton},
-            {1018, ControlKind::PushButton, "&Drucken", 129, 179, 50, 14, kButton},
-            {1023, ControlKind::Edit, "", 7, 7, 286, 165,
+            {IDC_CANCEL_PATCH, ControlKind::PushButton, "&Abbrechen", 186, 179, 50, 14, kDefButton},
+            {IDC_CONTINUE, ControlKind::PushButton, "&Fortfahren", 243, 179, 50, 14, kButton},
+            {IDC_PRINT, ControlKind::PushButton, "&Drucken", 129, 179, 50, 14, kButton},
+            {IDC_DETAILS_TEXT, ControlKind::Edit, "", 7, 7, 286, 165,
              WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL |
                  ES_AUTOHSCROLL | ES_WANTRETURN},
         }};
@@ -149,16 +153,16 @@ DialogTemplate PatchDetailsDialog() {
 // 144: the about box.
 DialogTemplate AboutBox() {
     return DialogTemplate{
-        144,
+        IDD_ABOUTBOX,
         "Info über AutoAktualisierung",
         0, 0, 220, 76,
         kPopupDialog,
         "MS Sans Serif",
         8,
         {
-            {IDC_STATIC, ControlKind::StaticIcon, "", 10, 10, 21, 20, WS_VISIBLE | SS_ICON, 128},
-            {1029, ControlKind::StaticText, "", 40, 10, 170, 40, kText | SS_NOPREFIX},
-            {1, ControlKind::PushButton, "OK", 85, 56, 50, 14, kDefButton},
+            {IDC_STATIC, ControlKind::StaticIcon, "", 10, 10, 21, 20, WS_VISIBLE | SS_ICON, IDI_VELTPAT},
+            {IDC_ABOUT_TEXT, ControlKind::StaticText, "", 40, 10, 170, 40, kText | SS_NOPREFIX},
+            {IDOK, ControlKind::PushButton, "OK", 85, 56, 50, 14, kDefButton},
         }};
 }
 

@@ -2,6 +2,7 @@
 #include <array>
 #include <utility>
 
+#include "resources/resource.h"
 #include "resources/resources.h"
 
 namespace velt::res {
@@ -9,14 +10,16 @@ namespace velt::res {
 namespace {
 
 const std::array<std::pair<int, const char*>, 7> kStrings = {{
-    {1, "Für die Aktualisierung %1 sind weitere Informationen verfügbar.\n\nMöchten Sie diese Informationen jetzt "
-        "einsehen?"},
-    {2, "Weitere Informationen abrufen."},
-    {3, "Produktsuche starten"},
-    {4, "Klicken Sie auf das Kontrollkästchen, um das gewünschte Produkt auszuwählen"},
-    {5, "Info über AutoAktualisierung"},
-    {6, "Dieses Dienstprogramm muß aktualisiert werden, damit Sie fortfahren können. Es dauert nur einen Moment."},
-    {7, "AutoAktualisierung "},
+    {IDS_INFORMATION_QUESTION,
+     "Für die Aktualisierung %1 sind weitere Informationen verfügbar.\n\nMöchten Sie diese Informationen jetzt "
+     "einsehen?"},
+    {IDS_INFORMATION_CAPTION, "Weitere Informationen abrufen."},
+    {IDS_START_TIP, "Produktsuche starten"},
+    {IDS_LIST_TIP, "Klicken Sie auf das Kontrollkästchen, um das gewünschte Produkt auszuwählen"},
+    {IDS_ABOUTBOX, "Info über AutoAktualisierung"},
+    {IDS_SELF_UPDATE_NOTICE,
+     "Dieses Dienstprogramm muß aktualisiert werden, damit Sie fortfahren können. Es dauert nur einen Moment."},
+    {IDS_SELF_UPDATE_CAPTION, "AutoAktualisierung "},
 }};
 
 }  // namespace

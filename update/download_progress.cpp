@@ -17,7 +17,7 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(40);
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CVELTDownLoadProgress, CSubDlgDialog)
-    ON_BN_CLICKED(CVELTDownLoadProgress::IDC_START, &CVELTDownLoadProgress::OnStartClicked)
+    ON_BN_CLICKED(IDC_DOWNLOAD_START, &CVELTDownLoadProgress::OnStartClicked)
     ON_MESSAGE(WM_SHOWWINDOW, &CVELTDownLoadProgress::OnShowWindowMessage)
     ON_WM_DESTROY()
 END_MESSAGE_MAP()
@@ -29,7 +29,7 @@ CVELTDownLoadProgress::~CVELTDownLoadProgress() = default;
 BOOL CVELTDownLoadProgress::OnInitDialog() {
     CSubDlgDialog::OnInitDialog();
     controlsBound_ = list_.SubclassDlgItem(IDC_PRODUCT_LIST, this) && progress_.SubclassDlgItem(IDC_PROGRESS, this) &&
-                     animation_.SubclassDlgItem(IDC_ANIMATION, this);
+                     animation_.SubclassDlgItem(IDC_DOWNLOAD_ANIMATION, this);
     animation_.ShowWindow(SW_HIDE);
     progress_.ShowWindow(SW_HIDE);
     engine_.ShowInitialStatus();
@@ -42,7 +42,7 @@ BOOL CVELTDownLoadProgress::OnInitDialog() {
     const int listWidth = rect.right - rect.left;
     list_.InsertColumn(0, "Produkt", LVCFMT_LEFT, listWidth - statusWidth - 89);
     list_.InsertColumn(1, "Status", LVCFMT_LEFT, statusWidth + 85);
-    SetTabEnds(&list_, GetDlgItem(IDC_START));
+    SetTabEnds(&list_, GetDlgItem(IDC_DOWNLOAD_START));
     return TRUE;
 }
 
@@ -64,7 +64,7 @@ CWnd* CVELTDownLoadProgress::FrameButton(int id) const {
 
 // --- the page's controls -------------------------------------------------
 
-void CVELTDownLoadProgress::SetStatusLine(const std::string& text) { SetDlgItemText(IDC_STATUS, text.c_str()); }
+void CVELTDownLoadProgress::SetStatusLine(const std::string& text) { SetDlgItemText(IDC_DOWNLOAD_STATUS, text.c_str()); }
 
 void CVELTDownLoadProgress::DeleteAllRows() { list_.DeleteAllItems(); }
 
@@ -85,7 +85,7 @@ void CVELTDownLoadProgress::SetProgressPosition(int position) { progress_.SetPos
 
 void CVELTDownLoadProgress::PlayAnimation() {
     animation_.ShowWindow(SW_SHOW);
-    animation_.Open(kTransferClip);
+    animation_.Open(IDR_TRANSFER_CLIP);
     animation_.Play(0, static_cast<UINT>(-1), static_cast<UINT>(-1));
 }
 
@@ -97,15 +97,15 @@ void CVELTDownLoadProgress::StopAnimation(bool hideAndClose) {
 }
 
 void CVELTDownLoadProgress::SetStartButtonText(const std::string& caption) {
-    SetDlgItemText(IDC_START, caption.c_str());
+    SetDlgItemText(IDC_DOWNLOAD_START, caption.c_str());
 }
 
 void CVELTDownLoadProgress::EnableStartButton(bool enable) {
-    if (CWnd* button = GetDlgItem(IDC_START)) button->EnableWindow(enable);
+    if (CWnd* button = GetDlgItem(IDC_DOWNLOAD_START)) button->EnableWindow(enable);
 }
 
 void CVELTDownLoadProgress::ShowStartButton(bool show) {
-    if (CWnd* button = GetDlgItem(IDC_START)) button->ShowWindow(show ? SW_SHOW : SW_HIDE);
+    if (CWnd* button = GetDlgItem(IDC_DOWNLOAD_START)) button->ShowWindow(show ? SW_SHOW : SW_HIDE);
 }
 
 // --- the frame -----------------------------------------------------------

@@ -13,18 +13,13 @@
 #include "platform/ui/animate_ctrl.h"
 #include "platform/ui/list_ctrl.h"
 #include "platform/ui/progress_ctrl.h"
+#include "resources/resource.h"
 #include "update/download_view.h"
 #include "update/update_engine.h"
 
 class CVELTDownLoadProgress : public CSubDlgDialog, public CVELTDownloadView {
 public:
-    static constexpr UINT IDD = 503;
-    static constexpr int IDC_PRODUCT_LIST = 1022;
-    static constexpr int IDC_PROGRESS = 1013;
-    static constexpr int IDC_ANIMATION = 1014;
-    static constexpr int IDC_START = 1018;
-    static constexpr int IDC_STATUS = 1002;
-    static constexpr UINT kTransferClip = 142;
+    static constexpr UINT IDD = IDD_DOWNLOAD;
 
     explicit CVELTDownLoadProgress(CWnd* parent);
     ~CVELTDownLoadProgress() override;

@@ -3,18 +3,13 @@
 #pragma once
 
 #include "platform/core/wintypes.h"
+#include "resources/resource.h"
 
 namespace texts {
 
 inline constexpr const char* kInitialStatus =
     "Klicken Sie auf die Schaltfläche Starten, um mit dem Herunterladen zu beginnen.\nDazu müssen Sie sich "
     "möglicherweise erst im Internet anmelden.";
-// String resources: the information text's question ("%1": the product's
-// title) and caption, the self-update notice and its caption.
-inline constexpr UINT IDS_INFORMATION_QUESTION = 1;
-inline constexpr UINT IDS_INFORMATION_CAPTION = 2;
-inline constexpr UINT IDS_SELF_UPDATE_NOTICE = 6;
-inline constexpr UINT IDS_SELF_UPDATE_CAPTION = 7;
 // The utility's own archive came short or badly signed and was not run.
 inline constexpr const char* kSelfUpdateFailed = "Die Aktualisierung des Dienstprogramms ist gescheitert.";
 // No "SigningKey" and unsigned archives not allowed: nothing may run.

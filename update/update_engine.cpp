@@ -12,14 +12,12 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/string_resource.h"
 #include "products/product_list.h"
+#include "resources/resource.h"
 #include "update/engine_texts.h"
 #include "update/internet_hook.h"
 
 namespace {
 
-constexpr int kBackButton = 1002;
-constexpr int kNextButton = 1003;
-constexpr int kCancelButton = 2;
 constexpr const char* kNoUpdatesName = "No updates available";
 
 std::string TempDirectory() {
@@ -83,9 +81,9 @@ void CVELTUpdateEngine::OnStartButton() {
     switch (ButtonState) {
         case StateReady:
             view_.SetStartButtonText("&Anhalten");
-            view_.EnableFrameButton(kNextButton, false);
-            view_.EnableFrameButton(kBackButton, false);
-            view_.EnableFrameButton(kCancelButton, false);
+            view_.EnableFrameButton(IDC_NEXT, false);
+            view_.EnableFrameButton(IDC_BACK, false);
+            view_.EnableFrameButton(IDCANCEL, false);
             ButtonState = StateRunning;
             RunUpdate();
             break;
@@ -96,8 +94,8 @@ void CVELTUpdateEngine::OnStartButton() {
             view_.ShowStartButton(false);
             ApplyUpdates();
             view_.SetStatusLine("Die Aktualisierung ist jetzt abgeschlossen.\nVielen Dank.");
-            view_.SetFrameButtonText(kCancelButton, "Schließen");
-            view_.EnableFrameButton(kCancelButton, true);
+            view_.SetFrameButtonText(IDCANCEL, "Schließen");
+            view_.EnableFrameButton(IDCANCEL, true);
             break;
     }
 }
@@ -107,8 +105,8 @@ void CVELTUpdateEngine::StopBranch() {
     view_.ShowProgressBar(false);
     view_.EnableStartButton(false);
     view_.StopAnimation(true);
-    view_.EnableFrameButton(kBackButton, true);
-    view_.EnableFrameButton(kCancelButton, true);
+    view_.EnableFrameButton(IDC_BACK, true);
+    view_.EnableFrameButton(IDCANCEL, true);
     ButtonState = StateFinished;
 }
 
@@ -129,7 +127,7 @@ void CVELTUpdateEngine::RunUpdate() {
     if (!hook->OpenSession()) {
         StopBranch();
         view_.SetStatusLine("Unvollständige Internet-Verbindung.");
-        view_.SetFrameButtonText(kCancelButton, "Schließen");
+        view_.SetFrameButtonText(IDCANCEL, "Schließen");
         Cancelled = true;
         view_.Pump();
     } else {
@@ -168,8 +166,8 @@ void CVELTUpdateEngine::SelfUpdateCheck(CVELTInternetHook& hook, CVELTProduct& s
         return;
     }
     std::string notice, caption;
-    LoadStringResource(texts::IDS_SELF_UPDATE_NOTICE, notice);
-    LoadStringResource(texts::IDS_SELF_UPDATE_CAPTION, caption);
+    LoadStringResource(IDS_SELF_UPDATE_NOTICE, notice);
+    LoadStringResource(IDS_SELF_UPDATE_CAPTION, caption);
     MessageBoxA(view_.Window(), notice.c_str(), caption.c_str(), MB_ICONQUESTION | MB_OK);
     scratch.PatchPath += LastServerComponent(scratch.DirName);
     ExpectedSize = static_cast<LONG>(scratch.PatchSize);
@@ -244,8 +242,8 @@ void CVELTUpdateEngine::OfferInformationText(CVELTInternetHook& hook, CVELTProdu
     ExpectedSize = static_cast<LONG>(scratch.PatchSize);
     TransferEnded();
     std::string question, caption;
-    AfxFormatString1(question, texts::IDS_INFORMATION_QUESTION, product.Title.c_str());
-    LoadStringResource(texts::IDS_INFORMATION_CAPTION, caption);
+    AfxFormatString1(question, IDS_INFORMATION_QUESTION, product.Title.c_str());
+    LoadStringResource(IDS_INFORMATION_CAPTION, caption);
     if (MessageBoxA(view_.Window(), question.c_str(), caption.c_str(), MB_ICONQUESTION | MB_YESNO) == IDYES) {
         view_.SetStatusLine("Aktualisierungs-Informationsdatei wird abgerufen.");
         if (hook.RetrieveFile(scratch.DirName, scratch.PatchPath)) {
@@ -317,9 +315,9 @@ void CVELTUpdateEngine::StopAnimationAndBar() {
 
 void CVELTUpdateEngine::EndOfRun() {
     StopAnimationAndBar();
-    view_.EnableFrameButton(kCancelButton, true);
-    view_.EnableFrameButton(kNextButton, false);
-    view_.EnableFrameButton(kBackButton, false);
+    view_.EnableFrameButton(IDCANCEL, true);
+    view_.EnableFrameButton(IDC_NEXT, false);
+    view_.EnableFrameButton(IDC_BACK, false);
     if (Fetched && !Cancelled) {
         view_.SetStatusLine(
             "Der Herunterladevorgang ist abgeschlossen.\nKlicken Sie auf Fortfahren, um die Aktualisierungen "
@@ -330,15 +328,15 @@ void CVELTUpdateEngine::EndOfRun() {
     } else if (Cancelled) {
         view_.SetStatusLine("Die Aktualisierung wurde abgebrochen.");
         view_.ShowStartButton(false);
-        view_.SetFrameButtonText(kCancelButton, "&Schließen");
+        view_.SetFrameButtonText(IDCANCEL, "&Schließen");
     } else if (selfUpdated_) {
         view_.SetStatusLine("Klicken Sie auf die Schaltfläche Fortfahren, um den Aktualisierungsprozeß abzuschließen.");
         view_.ShowStartButton(false);
-        view_.SetFrameButtonText(kCancelButton, "&Fortfahren");
+        view_.SetFrameButtonText(IDCANCEL, "&Fortfahren");
     } else {
         view_.SetStatusLine("Es sind derzeit keine Aktualisierungen zum Herunterladen vorhanden.");
         view_.ShowStartButton(false);
-        view_.SetFrameButtonText(kCancelButton, "&Schließen");
+        view_.SetFrameButtonText(IDCANCEL, "&Schließen");
     }
     view_.SetBusyCursor(false);
 }

@@ -52,7 +52,7 @@ TEST_F(GameStartedDialogTest, StatusLineShowsTheTextAfterStatus) {
     for (const auto& c : cases) {
         dlg.SetStatus(c.text);
         std::string line;
-        dlg.GetDlgItemText(CVELTWaitDlg::IDC_STATUS, line);
+        dlg.GetDlgItemText(IDC_WAIT_STATUS, line);
         EXPECT_EQ(line, c.line);
     }
     dlg.DestroyWindow();
@@ -101,7 +101,7 @@ TEST_F(GameStartedDialogTest, CancelEscapeEnterAndCloseDoNothing) {
     EXPECT_TRUE(dlg.IsWindowVisible());
     ASSERT_NE(dlg.GetSafeHwnd(), nullptr);
     std::string line;
-    dlg.GetDlgItemText(CVELTWaitDlg::IDC_STATUS, line);
+    dlg.GetDlgItemText(IDC_WAIT_STATUS, line);
     EXPECT_EQ(line, "Bitte warten Sie, bis Ihrem System aktualisiert ist...");
     dlg.DestroyWindow();
 }

@@ -355,12 +355,12 @@ TEST_F(WizardFrameTest, AboutItemShowsTheVersion) {
             if (!about || about == &frame || !w->isVisible()) continue;
             poll.stop();
             about->GetWindowText(caption);
-            about->GetDlgItemText(CVELTAboutDlg::IDC_ABOUT_TEXT, text);
+            about->GetDlgItemText(IDC_ABOUT_TEXT, text);
             about->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         }
     });
     poll.start(10);
-    frame.SendMessage(WM_SYSCOMMAND, CVELTAutomatedUpdate::IDM_ABOUTBOX | 0x3, 0);  // low bits ignored
+    frame.SendMessage(WM_SYSCOMMAND, IDM_ABOUTBOX | 0x3, 0);  // low bits ignored
     EXPECT_EQ(caption, "Info über AutoAktualisierung");
     EXPECT_EQ(text, "Version: 4, 0, 0, 0\nKestroWorks Patch Team\nCopyright \xA9 1998 KestroWorks");
     EXPECT_TRUE(frame.IsWindowVisible());
@@ -375,9 +375,9 @@ TEST_F(WizardFrameTest, WindowMenuEndsWithTheAboutItemAndCannotMaximise) {
     int n = menu->GetMenuItemCount();
     ASSERT_GE(n, 2);
     EXPECT_EQ(menu->GetMenuItemID(n - 2), 0u);  // the separator
-    EXPECT_EQ(menu->GetMenuItemID(n - 1), CVELTAutomatedUpdate::IDM_ABOUTBOX);
+    EXPECT_EQ(menu->GetMenuItemID(n - 1), IDM_ABOUTBOX);
     std::string text;
-    menu->GetMenuString(CVELTAutomatedUpdate::IDM_ABOUTBOX, text, MF_BYCOMMAND);
+    menu->GetMenuString(IDM_ABOUTBOX, text, MF_BYCOMMAND);
     EXPECT_EQ(text, "Info über AutoAktualisierung");
     EXPECT_EQ(menu->GetMenuState(SC_MAXIMIZE, MF_BYCOMMAND), static_cast<UINT>(-1));
     frame.DestroyWindow();
@@ -390,7 +390,7 @@ TEST_F(WizardFrameTest, AboutTextIsEmptyWithoutTheVersionBlock) {
     CVELTAboutDlg about;
     ASSERT_TRUE(about.Create(CVELTAboutDlg::IDD));
     std::string text = "unchanged";
-    about.GetDlgItemText(CVELTAboutDlg::IDC_ABOUT_TEXT, text);
+    about.GetDlgItemText(IDC_ABOUT_TEXT, text);
     setenv("PATH", oldPath.c_str(), 1);
     EXPECT_EQ(text, "");
     about.DestroyWindow();

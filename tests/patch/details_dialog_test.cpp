@@ -41,7 +41,7 @@ protected:
     }
     static std::string Text(CWnd& dlg) {
         std::string text;
-        dlg.GetDlgItemText(CVELTPatchDetailsDlg::IDC_TEXT, text);
+        dlg.GetDlgItemText(IDC_DETAILS_TEXT, text);
         return text;
     }
     static RECT Rect(CWnd& dlg, int id) {
@@ -63,12 +63,12 @@ TEST_F(DetailsDialogTest, ShowsTheTextAndDeletesItsFile) {
         dlg.GetWindowText(caption);
         // The control that has (or gets, once the window is active) the focus.
         if (CWnd* f = CWnd::FromWidget(dlg.GetWidget()->focusWidget())) focus = f->GetDlgCtrlID();
-        dlg.SendMessage(WM_COMMAND, MAKEWPARAM(CVELTPatchDetailsDlg::IDC_CONTINUE, BN_CLICKED), 0);
+        dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_CONTINUE, BN_CLICKED), 0);
     });
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(shown, "Neu in 1.0.0.6:\r\n- schnellere Grafik\r\n\r\nEnde");
     EXPECT_EQ(caption, "Patch-Einzelheiten");
-    EXPECT_EQ(focus, CVELTPatchDetailsDlg::IDC_CANCEL_PATCH);
+    EXPECT_EQ(focus, IDC_CANCEL_PATCH);
     EXPECT_EQ(GetFileAttributesA(kTextPath), INVALID_FILE_ATTRIBUTES);
 }
 
@@ -79,14 +79,14 @@ TEST_F(DetailsDialogTest, EveryWayOutButContinueSkipsThePatch) {
         int result;
     } cases[] = {
         {"Fortfahren", [](CVELTPatchDetailsDlg& d) {
-             QTest::mouseClick(d.GetDlgItem(CVELTPatchDetailsDlg::IDC_CONTINUE)->GetWidget(), Qt::LeftButton);
+             QTest::mouseClick(d.GetDlgItem(IDC_CONTINUE)->GetWidget(), Qt::LeftButton);
          }, IDOK},
         {"Abbrechen", [](CVELTPatchDetailsDlg& d) {
-             QTest::mouseClick(d.GetDlgItem(CVELTPatchDetailsDlg::IDC_CANCEL_PATCH)->GetWidget(), Qt::LeftButton);
+             QTest::mouseClick(d.GetDlgItem(IDC_CANCEL_PATCH)->GetWidget(), Qt::LeftButton);
          }, IDCANCEL},
         {"Escape", [](CVELTPatchDetailsDlg& d) {
              d.SetForegroundWindow();
-             QTest::keyClick(d.GetDlgItem(CVELTPatchDetailsDlg::IDC_TEXT)->GetWidget(), Qt::Key_Escape);
+             QTest::keyClick(d.GetDlgItem(IDC_DETAILS_TEXT)->GetWidget(), Qt::Key_Escape);
          }, IDCANCEL},
         {"close box", [](CVELTPatchDetailsDlg& d) { d.GetWidget()->close(); }, IDCANCEL},
     };
@@ -129,16 +129,16 @@ TEST_F(DetailsDialogTest, ResizingKeepsTheButtonsTogetherAtTheBottomRight) {
     dlg.SetTextPath(kTextPath);
     std::vector<std::string> failures;
     RunModal(dlg, [&] {
-        const RECT before = Rect(dlg, CVELTPatchDetailsDlg::IDC_CONTINUE);
+        const RECT before = Rect(dlg, IDC_CONTINUE);
         for (QSize size : {QSize(900, 500), QSize(640, 700), QSize(520, 380)}) {
             dlg.GetWidget()->resize(size);  // WM_SIZE follows
             velt::ui::ProcessPendingEvents();
             RECT client{};
             dlg.GetClientRect(&client);
-            RECT cont = Rect(dlg, CVELTPatchDetailsDlg::IDC_CONTINUE);
-            RECT cancel = Rect(dlg, CVELTPatchDetailsDlg::IDC_CANCEL_PATCH);
-            RECT print = Rect(dlg, CVELTPatchDetailsDlg::IDC_PRINT);
-            RECT edit = Rect(dlg, CVELTPatchDetailsDlg::IDC_TEXT);
+            RECT cont = Rect(dlg, IDC_CONTINUE);
+            RECT cancel = Rect(dlg, IDC_CANCEL_PATCH);
+            RECT print = Rect(dlg, IDC_PRINT);
+            RECT edit = Rect(dlg, IDC_DETAILS_TEXT);
             auto check = [&](bool ok, const char* what) {
                 if (!ok) failures.push_back(std::to_string(size.width()) + "x" + std::to_string(size.height()) + ": " + what);
             };

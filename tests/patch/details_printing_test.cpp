@@ -110,8 +110,8 @@ TEST_F(DetailsPrintingTest, OneHundredFiftyLinesGiveThreePages) {
 TEST_F(DetailsPrintingTest, EditedTextIsPrinted) {
     auto record = RecordPrints();
     WithDialog("alt\r\n", [](CVELTPatchDetailsDlg& dlg) {
-        dlg.SetDlgItemText(CVELTPatchDetailsDlg::IDC_TEXT, "neu\r\nund mehr");
-        dlg.SendMessage(WM_COMMAND, MAKEWPARAM(CVELTPatchDetailsDlg::IDC_PRINT, BN_CLICKED), 0);
+        dlg.SetDlgItemText(IDC_DETAILS_TEXT, "neu\r\nund mehr");
+        dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PRINT, BN_CLICKED), 0);
     });
     ASSERT_EQ(record->pages.size(), 1u);
     EXPECT_EQ(record->pages[0], (std::vector<std::string>{"neu", "und mehr"}));

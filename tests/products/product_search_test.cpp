@@ -118,7 +118,7 @@ TEST_P(ProductSearchTable, SearchFromTheIntroductionPage) {
     CVELTAutomatedUpdate frame;
     Open(frame);
     CVELTProductSearchDlg& page = SearchPage(frame);
-    EXPECT_EQ(Text(page, CVELTProductSearchDlg::IDC_INFO),
+    EXPECT_EQ(Text(page, IDC_SEARCH_INFO),
               "Drücken Sie die Start-Schaltfläche, um die Suche nach Produkten zu beginnen.");
     const DWORD start = GetTickCount();
     // Only "&Weiter >" from the introduction: the search starts by itself.
@@ -129,10 +129,10 @@ TEST_P(ProductSearchTable, SearchFromTheIntroductionPage) {
     const bool found = !c.titles.empty();
     ASSERT_EQ(ProductList().GetCount(), static_cast<int>(c.titles.size()));
     for (size_t i = 0; i < c.titles.size(); ++i) EXPECT_EQ(ProductList().GetAt(static_cast<int>(i)).Title, c.titles[i]);
-    EXPECT_EQ(Text(page, CVELTProductSearchDlg::IDC_COUNT),
+    EXPECT_EQ(Text(page, IDC_FOUND_COUNT),
               "Anzahl der gefundenen Produkte: " + std::to_string(c.titles.size()));
-    EXPECT_EQ(Text(page, CVELTProductSearchDlg::IDC_LAST_FOUND), c.lastFound);
-    EXPECT_EQ(Text(page, CVELTProductSearchDlg::IDC_INFO), found ? kFoundText : kNoneText);
+    EXPECT_EQ(Text(page, IDC_LAST_FOUND), c.lastFound);
+    EXPECT_EQ(Text(page, IDC_SEARCH_INFO), found ? kFoundText : kNoneText);
     // One pause of 200 ms per product found.
     EXPECT_GE(elapsed, 200u * c.titles.size());
     EXPECT_EQ(boxes, 0);
@@ -144,8 +144,8 @@ TEST_P(ProductSearchTable, SearchFromTheIntroductionPage) {
     EXPECT_EQ(frame.GetDlgItem(1003)->IsWindowEnabled(), found ? TRUE : FALSE);
     if (!found) EXPECT_EQ(CWnd::GetFocus(), frame.GetDlgItem(IDCANCEL));
     // The start button is gone after a search; the animation too.
-    EXPECT_FALSE(page.GetDlgItem(CVELTProductSearchDlg::IDC_START)->IsWindowVisible());
-    EXPECT_FALSE(page.GetDlgItem(CVELTProductSearchDlg::IDC_ANIMATION)->IsWindowVisible());
+    EXPECT_FALSE(page.GetDlgItem(IDC_SEARCH_START)->IsWindowVisible());
+    EXPECT_FALSE(page.GetDlgItem(IDC_SEARCH_ANIMATION)->IsWindowVisible());
     EXPECT_TRUE(page.IsSearching());
 
     // The Setup key exists afterwards, created empty when it was missing.
@@ -195,8 +195,8 @@ TEST_F(WizardPagesTest, ReturnWithEmptyListStopsThenSearchesAgain) {
     EXPECT_FALSE(page.IsSearching());
     EXPECT_EQ(ProductList().GetCount(), 0);
     EXPECT_EQ(frame.GetCurrentPage(), 1);
-    EXPECT_EQ(Text(page, CVELTProductSearchDlg::IDC_START), "&Starten");
-    EXPECT_EQ(Text(page, CVELTProductSearchDlg::IDC_INFO), kNoneText);
+    EXPECT_EQ(Text(page, IDC_SEARCH_START), "&Starten");
+    EXPECT_EQ(Text(page, IDC_SEARCH_INFO), kNoneText);
     EXPECT_FALSE(frame.GetDlgItem(1003)->IsWindowEnabled());
     EXPECT_TRUE(frame.GetDlgItem(1002)->IsWindowEnabled());
 
@@ -244,12 +244,12 @@ TEST_F(WizardPagesTest, StartButtonHasItsTooltipAndCaption) {
     Open(frame);
     CVELTProductSearchDlg& page = SearchPage(frame);
     std::string tip;
-    page.ToolTip().GetText(tip, page.GetDlgItem(CVELTProductSearchDlg::IDC_START));
+    page.ToolTip().GetText(tip, page.GetDlgItem(IDC_SEARCH_START));
     EXPECT_EQ(tip, "Produktsuche starten");
     EXPECT_TRUE(page.ToolTip().IsActive());
-    EXPECT_EQ(page.GetFirstTabStop(), page.GetDlgItem(CVELTProductSearchDlg::IDC_ANIMATION));
-    EXPECT_EQ(page.GetLastTabStop(), page.GetDlgItem(CVELTProductSearchDlg::IDC_START));
-    EXPECT_EQ(Text(page, CVELTProductSearchDlg::IDC_START), "&Starten");
+    EXPECT_EQ(page.GetFirstTabStop(), page.GetDlgItem(IDC_SEARCH_ANIMATION));
+    EXPECT_EQ(page.GetLastTabStop(), page.GetDlgItem(IDC_SEARCH_START));
+    EXPECT_EQ(Text(page, IDC_SEARCH_START), "&Starten");
     frame.DestroyWindow();
 }
 

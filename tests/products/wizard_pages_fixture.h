@@ -63,7 +63,7 @@ public:
         CWnd* search = frame.GetPage(1);
         auto done = [&] {
             std::string text;
-            search->GetDlgItemText(CVELTProductSearchDlg::IDC_INFO, text);
+            search->GetDlgItemText(IDC_SEARCH_INFO, text);
             return text.rfind("Die Suche ist abgeschlossen.", 0) == 0 ||
                    text.rfind("Es konnten keine", 0) == 0;
         };

@@ -49,7 +49,7 @@ protected:
         EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty()) << "a window was left over";
         EngineTest::TearDown();
     }
-    CListCtrl* List() { return static_cast<CListCtrl*>(page_->GetDlgItem(CVELTDownLoadProgress::IDC_PRODUCT_LIST)); }
+    CListCtrl* List() { return static_cast<CListCtrl*>(page_->GetDlgItem(IDC_PRODUCT_LIST)); }
     std::string Text(CWnd* window, int id) {
         std::string text;
         window->GetDlgItemText(id, text);
@@ -61,19 +61,19 @@ protected:
             rows.push_back(List()->GetItemText(i, 0) + "|" + List()->GetItemText(i, 1));
         return rows;
     }
-    void Click() { page_->SendMessage(WM_COMMAND, MAKEWPARAM(CVELTDownLoadProgress::IDC_START, BN_CLICKED), 0); }
+    void Click() { page_->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_DOWNLOAD_START, BN_CLICKED), 0); }
 
     CDialog frame_;
     std::unique_ptr<CVELTDownLoadProgress> page_;
 };
 
 TEST_F(DownloadPage, FirstState) {
-    EXPECT_EQ(Text(page_.get(), CVELTDownLoadProgress::IDC_STATUS),
+    EXPECT_EQ(Text(page_.get(), IDC_DOWNLOAD_STATUS),
               "Klicken Sie auf die Schaltfläche Starten, um mit dem Herunterladen zu beginnen.\nDazu müssen Sie sich "
               "möglicherweise erst im Internet anmelden.");
-    EXPECT_FALSE(page_->GetDlgItem(CVELTDownLoadProgress::IDC_PROGRESS)->IsWindowVisible());
-    EXPECT_FALSE(page_->GetDlgItem(CVELTDownLoadProgress::IDC_ANIMATION)->IsWindowVisible());
-    EXPECT_EQ(Text(page_.get(), CVELTDownLoadProgress::IDC_START), "&Starten");
+    EXPECT_FALSE(page_->GetDlgItem(IDC_PROGRESS)->IsWindowVisible());
+    EXPECT_FALSE(page_->GetDlgItem(IDC_DOWNLOAD_ANIMATION)->IsWindowVisible());
+    EXPECT_EQ(Text(page_.get(), IDC_DOWNLOAD_START), "&Starten");
     // The two columns fill the list: the status column is its heading and 85 pixels.
     RECT rect{};
     List()->GetWindowRect(&rect);
@@ -81,7 +81,7 @@ TEST_F(DownloadPage, FirstState) {
     EXPECT_EQ(List()->GetColumnWidth(1), w + 85);
     EXPECT_EQ(List()->GetColumnWidth(0), rect.right - rect.left - w - 89);
     EXPECT_EQ(page_->GetFirstTabStop(), static_cast<CWnd*>(List()));
-    EXPECT_EQ(page_->GetLastTabStop(), page_->GetDlgItem(CVELTDownLoadProgress::IDC_START));
+    EXPECT_EQ(page_->GetLastTabStop(), page_->GetDlgItem(IDC_DOWNLOAD_START));
 }
 
 TEST_F(DownloadPage, ShownPageListsTheSelectedProducts) {
@@ -104,19 +104,19 @@ TEST_F(DownloadPage, RunFetchesAndAppliesThroughTheButton) {
     page_->ShowWindow(SW_SHOW);
     Click();
     EXPECT_EQ(Rows(), (std::vector<std::string>{"Alpha|Abgerufen"}));
-    EXPECT_EQ(Text(page_.get(), CVELTDownLoadProgress::IDC_STATUS),
+    EXPECT_EQ(Text(page_.get(), IDC_DOWNLOAD_STATUS),
               "Der Herunterladevorgang ist abgeschlossen.\nKlicken Sie auf Fortfahren, um die Aktualisierungen "
               "anzuwenden.\nSie können sich jetzt vom Internet abmelden.");
-    EXPECT_EQ(Text(page_.get(), CVELTDownLoadProgress::IDC_START), "&Fortfahren");
-    EXPECT_FALSE(page_->GetDlgItem(CVELTDownLoadProgress::IDC_PROGRESS)->IsWindowVisible());
+    EXPECT_EQ(Text(page_.get(), IDC_DOWNLOAD_START), "&Fortfahren");
+    EXPECT_FALSE(page_->GetDlgItem(IDC_PROGRESS)->IsWindowVisible());
     EXPECT_FALSE(frame_.GetDlgItem(1002)->IsWindowEnabled());
     EXPECT_FALSE(frame_.GetDlgItem(1003)->IsWindowEnabled());
     EXPECT_TRUE(frame_.GetDlgItem(2)->IsWindowEnabled());
     Click();
     EXPECT_EQ(Rows(), (std::vector<std::string>{"Alpha|Aktualisiert"}));
-    EXPECT_EQ(Text(page_.get(), CVELTDownLoadProgress::IDC_STATUS),
+    EXPECT_EQ(Text(page_.get(), IDC_DOWNLOAD_STATUS),
               "Die Aktualisierung ist jetzt abgeschlossen.\nVielen Dank.");
-    EXPECT_FALSE(page_->GetDlgItem(CVELTDownLoadProgress::IDC_START)->IsWindowVisible());
+    EXPECT_FALSE(page_->GetDlgItem(IDC_DOWNLOAD_START)->IsWindowVisible());
     EXPECT_EQ(Text(&frame_, 2), "Schließen");
     EXPECT_EQ(ReadHostFile(ProductHost("ALPHA", "NEW.DAT")), "new data");
 }
@@ -127,15 +127,15 @@ TEST_F(DownloadPage, StopClickArrivesThroughThePump) {
     SERVE_OR_SKIP(ServerKind::Pyftpdlib);
     page_->ShowWindow(SW_SHOW);
     // The second click waits in the queue; the run's first pump handles it.
-    page_->PostMessage(WM_COMMAND, MAKEWPARAM(CVELTDownLoadProgress::IDC_START, BN_CLICKED), 0);
+    page_->PostMessage(WM_COMMAND, MAKEWPARAM(IDC_DOWNLOAD_START, BN_CLICKED), 0);
     Click();
     EXPECT_TRUE(page_->Engine().Cancelled);
     // The run went on to the archive, whose transfer ended after its first
     // block without writing it.
     EXPECT_EQ(Rows(), (std::vector<std::string>{"Alpha|Abgebrochen"}));
     EXPECT_EQ(fs::file_size(ProductHost("ALPHA", "~VELTPat/1005ABCD.EXE")), 0u);
-    EXPECT_EQ(Text(page_.get(), CVELTDownLoadProgress::IDC_STATUS), "Die Aktualisierung wurde abgebrochen.");
-    EXPECT_FALSE(page_->GetDlgItem(CVELTDownLoadProgress::IDC_START)->IsWindowVisible());
+    EXPECT_EQ(Text(page_.get(), IDC_DOWNLOAD_STATUS), "Die Aktualisierung wurde abgebrochen.");
+    EXPECT_FALSE(page_->GetDlgItem(IDC_DOWNLOAD_START)->IsWindowVisible());
     EXPECT_EQ(Text(&frame_, 2), "&Schließen");
     EXPECT_TRUE(frame_.GetDlgItem(2)->IsWindowEnabled());
     EXPECT_FALSE(frame_.GetDlgItem(1002)->IsWindowEnabled());
@@ -147,9 +147,9 @@ TEST_F(DownloadPage, NoUpdateHidesTheButton) {
     page_->ShowWindow(SW_SHOW);
     Click();
     EXPECT_EQ(Rows(), (std::vector<std::string>{"Alpha|Keine Aktualisierungen"}));
-    EXPECT_EQ(Text(page_.get(), CVELTDownLoadProgress::IDC_STATUS),
+    EXPECT_EQ(Text(page_.get(), IDC_DOWNLOAD_STATUS),
               "Es sind derzeit keine Aktualisierungen zum Herunterladen vorhanden.");
-    EXPECT_FALSE(page_->GetDlgItem(CVELTDownLoadProgress::IDC_START)->IsWindowVisible());
+    EXPECT_FALSE(page_->GetDlgItem(IDC_DOWNLOAD_START)->IsWindowVisible());
     EXPECT_EQ(Text(&frame_, 2), "&Schließen");
 }
 

@@ -6,6 +6,8 @@
 #include <QRadialGradient>
 #include <cmath>
 
+#include "resources/resource.h"
+
 namespace velt::resgen {
 
 namespace {
@@ -116,12 +118,12 @@ Clip Transfer() {
 
 }  // namespace
 
-std::vector<int> AnimationIds() { return {138, 142}; }
+std::vector<int> AnimationIds() { return {IDR_SEARCH_CLIP, IDR_TRANSFER_CLIP}; }
 
 Clip PaintAnimation(int id) {
     switch (id) {
-    case 138: return Search();
-    case 142: return Transfer();
+    case IDR_SEARCH_CLIP: return Search();
+    case IDR_TRANSFER_CLIP: return Transfer();
     default: return Clip{QImage(), 0, 0, 0};
     }
 }

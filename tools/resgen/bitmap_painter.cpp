@@ -7,6 +7,8 @@
 #include <QRadialGradient>
 #include <cmath>
 
+#include "resources/resource.h"
+
 namespace velt::resgen {
 
 namespace {
@@ -95,13 +97,13 @@ QImage Header(bool dusk) {
 
 }  // namespace
 
-std::vector<int> BitmapIds() { return {130, 134, 145}; }
+std::vector<int> BitmapIds() { return {IDB_CHECKBOXES, IDB_SIDE_PICTURE, IDB_HEADER}; }
 
 QImage PaintBitmap(int id) {
     switch (id) {
-    case 130: return CheckBoxes();
-    case 134: return Header(true);
-    case 145: return Header(false);
+    case IDB_CHECKBOXES: return CheckBoxes();
+    case IDB_SIDE_PICTURE: return Header(true);
+    case IDB_HEADER: return Header(false);
     default: return QImage();
     }
 }

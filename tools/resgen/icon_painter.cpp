@@ -5,6 +5,8 @@
 #include <QPainterPath>
 #include <QPolygonF>
 
+#include "resources/resource.h"
+
 namespace velt::resgen {
 
 namespace {
@@ -84,7 +86,7 @@ QImage PaintIcon(int id, int size) {
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 32.0, size / 32.0);
-    if (id == 128)
+    if (id == IDI_VELTPAT)
         PaintUpdateBox(p);
     else
         PaintHourglass(p);

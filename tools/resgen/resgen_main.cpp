@@ -11,13 +11,14 @@
 #include <cstdio>
 #include <string>
 
+#include "resources/resource.h"
 #include "tools/resgen/animation_painter.h"
 #include "tools/resgen/bitmap_painter.h"
 #include "tools/resgen/icon_painter.h"
 
 namespace {
 
-constexpr int kIconIds[] = {128, 129};
+constexpr int kIconIds[] = {IDI_VELTPAT, IDI_WAIT};
 constexpr int kSizes[] = {16, 32, 48};
 
 QByteArray Encoded(const QImage& image, const char* format) {
