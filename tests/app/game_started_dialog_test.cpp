@@ -10,6 +10,7 @@
 #include "platform/ui/message_pump.h"
 #include "platform/ui/resource_icons.h"
 #include "platform/ui/win_app.h"
+#include "resources/resource.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ TEST_F(GameStartedDialogTest, CancelEscapeEnterAndCloseDoNothing) {
 }
 
 TEST_F(GameStartedDialogTest, WindowAndDragIconsAreIcon128) {
-    HICON icon = LoadIconA(nullptr, MAKEINTRESOURCEA(128));
+    HICON icon = LoadIconA(nullptr, MAKEINTRESOURCEA(IDI_VELTPAT));
     ASSERT_NE(icon, nullptr);
     CVELTWaitDlg dlg;
     ASSERT_TRUE(dlg.Create());

@@ -20,6 +20,7 @@
 #include "platform/ui/resource_icons.h"
 #include "products/product_list.h"
 #include "products/product_search_dlg.h"
+#include "resources/resource.h"
 #include "tests/support/temp_root.h"
 
 namespace {
@@ -36,7 +37,7 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(RecordingSearchPage, CVELTProductSearchDlg)
-    ON_BN_CLICKED(1010, &RecordingSearchPage::OnStart)
+    ON_BN_CLICKED(IDC_SEARCH_START, &RecordingSearchPage::OnStart)
 END_MESSAGE_MAP()
 
 // The frame with the recording search page and, when asked, a banner
@@ -154,23 +155,23 @@ TEST_F(WizardFrameTest, ButtonsOnEveryPage) {
         SCOPED_TRACE(s.situation);
         switch (s.action) {
         case None: break;
-        case Next: Click(frame, 1003); break;
-        case Back: Click(frame, 1002); break;
+        case Next: Click(frame, IDC_NEXT); break;
+        case Back: Click(frame, IDC_BACK); break;
         case FoundProducts:
             AddProduct();
-            frame.GetDlgItem(1003)->EnableWindow(TRUE);
-            frame.PostMessage(WM_COMMAND, MAKEWPARAM(1003, BN_CLICKED), 0);
+            frame.GetDlgItem(IDC_NEXT)->EnableWindow(TRUE);
+            frame.PostMessage(WM_COMMAND, MAKEWPARAM(IDC_NEXT, BN_CLICKED), 0);
             velt::ui::ProcessPendingEvents();
             break;
         case PostNext:
-            frame.PostMessage(WM_COMMAND, MAKEWPARAM(1003, BN_CLICKED), 0);
+            frame.PostMessage(WM_COMMAND, MAKEWPARAM(IDC_NEXT, BN_CLICKED), 0);
             velt::ui::ProcessPendingEvents();
             break;
         }
         EXPECT_EQ(frame.GetCurrentPage(), s.page);
         EXPECT_EQ(VisiblePage(frame), s.page);
-        EXPECT_EQ(Enabled(frame, 1002), s.back);
-        EXPECT_EQ(Enabled(frame, 1003), s.next);
+        EXPECT_EQ(Enabled(frame, IDC_BACK), s.back);
+        EXPECT_EQ(Enabled(frame, IDC_NEXT), s.next);
         EXPECT_EQ(frame.Search()->starts, s.searchStarts);
         if (s.page == 0 && s.action == Back) EXPECT_EQ(FocusAt(frame), "frame:1003");
         if (s.page == 3 && s.action == Next) EXPECT_EQ(FocusAt(frame), "page3:1018");
@@ -185,8 +186,8 @@ TEST_F(WizardFrameTest, SingleProductModeOpensOnTheDownloadPage) {
     Open(frame);
     EXPECT_EQ(frame.GetCurrentPage(), 3);
     EXPECT_EQ(VisiblePage(frame), 3);
-    EXPECT_FALSE(Enabled(frame, 1002));
-    EXPECT_FALSE(Enabled(frame, 1003));
+    EXPECT_FALSE(Enabled(frame, IDC_BACK));
+    EXPECT_FALSE(Enabled(frame, IDC_NEXT));
     EXPECT_TRUE(Enabled(frame, IDCANCEL));
     // "&Weiter >" is disabled: the page's start button has the focus.
     EXPECT_EQ(FocusAt(frame), "page3:1018");
@@ -197,13 +198,13 @@ TEST_F(WizardFrameTest, PagesFillThePlaceholder) {
     CVELTAutomatedUpdate frame;
     Open(frame);
     RECT locator{};
-    frame.GetDlgItem(1008)->GetWindowRect(&locator);
-    EXPECT_FALSE(frame.GetDlgItem(1008)->IsWindowVisible());
+    frame.GetDlgItem(IDC_LOCATOR)->GetWindowRect(&locator);
+    EXPECT_FALSE(frame.GetDlgItem(IDC_LOCATOR)->IsWindowVisible());
     for (int i = 0; i < CVELTAutomatedUpdate::kPageCount; ++i) {
         SCOPED_TRACE(i);
         CSubDlgDialog* page = frame.GetPage(i);
         ASSERT_NE(page, nullptr);
-        EXPECT_EQ(page->GetTemplateId(), static_cast<UINT>(500 + i));
+        EXPECT_EQ(page->GetTemplateId(), static_cast<UINT>(IDD_INTRO + i));
         EXPECT_EQ(page->GetParent(), &frame);
         RECT r{};
         page->GetWindowRect(&r);
@@ -215,7 +216,7 @@ TEST_F(WizardFrameTest, PagesFillThePlaceholder) {
     std::string caption;
     frame.GetWindowText(caption);
     EXPECT_EQ(caption, "Tolvane Software - Automatisches Produkt-Upgrade");
-    HICON icon = LoadIconA(nullptr, MAKEINTRESOURCEA(128));
+    HICON icon = LoadIconA(nullptr, MAKEINTRESOURCEA(IDI_VELTPAT));
     EXPECT_EQ(frame.GetIcon(TRUE), icon);
     EXPECT_EQ(frame.GetIcon(FALSE), icon);
     frame.DestroyWindow();
@@ -226,7 +227,7 @@ TEST_F(WizardFrameTest, TabRunsThroughFrameAndDownloadPage) {
     AddProduct();
     CVELTAutomatedUpdate frame;
     Open(frame);
-    for (int i = 0; i < 3; ++i) Click(frame, 1003);
+    for (int i = 0; i < 3; ++i) Click(frame, IDC_NEXT);
     ASSERT_EQ(frame.GetCurrentPage(), 3);
     ASSERT_EQ(FocusAt(frame), "page3:1018");
 
@@ -267,13 +268,13 @@ TEST_F(WizardFrameTest, TabEndThatCannotTakeTheFocusLeavesTheKeyToTheFrame) {
     AddProduct();
     CVELTAutomatedUpdate frame;
     Open(frame);
-    for (int i = 0; i < 3; ++i) Click(frame, 1003);
+    for (int i = 0; i < 3; ++i) Click(frame, IDC_NEXT);
     CSubDlgDialog* page = frame.GetPage(3);
-    page->GetDlgItem(1018)->ShowWindow(SW_HIDE);  // as after the apply step
+    page->GetDlgItem(IDC_DOWNLOAD_START)->ShowWindow(SW_HIDE);  // as after the apply step
     EXPECT_FALSE(page->FocusTabEnd(false));
     EXPECT_TRUE(page->FocusTabEnd(true));
     EXPECT_EQ(FocusAt(frame), "page3:1022");
-    frame.GetDlgItem(1005)->SetFocus();
+    frame.GetDlgItem(IDC_HELP_BUTTON)->SetFocus();
     Key(Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(FocusAt(frame), "frame:2");
     frame.DestroyWindow();
@@ -286,7 +287,7 @@ TEST_F(WizardFrameTest, EscapeInAPageEndsTheWizard) {
     // button ends it with the cancel result.
     int result = 0;
     QTimer::singleShot(0, [&] {
-        for (int i = 0; i < 3; ++i) Click(frame, 1003);
+        for (int i = 0; i < 3; ++i) Click(frame, IDC_NEXT);
         ASSERT_EQ(FocusAt(frame), "page3:1018");
         Key(Qt::Key_Escape);
     });
@@ -303,11 +304,11 @@ TEST_F(WizardFrameTest, FirstTimerTickTriesTheBannerOnceAndTheHeaderStays) {
     QTest::qWait(50);  // no second tick
     EXPECT_EQ(frame.bannerTries, 1);
     EXPECT_FALSE(frame.HasBanner());
-    EXPECT_TRUE(frame.GetDlgItem(1030)->IsWindowVisible());
+    EXPECT_TRUE(frame.GetDlgItem(IDC_HEADER)->IsWindowVisible());
 
     // The header's rectangle in the frame, 4 pixels wider and higher.
     RECT header{};
-    frame.GetDlgItem(1030)->GetWindowRect(&header);
+    frame.GetDlgItem(IDC_HEADER)->GetWindowRect(&header);
     frame.ScreenToClient(&header);
     EXPECT_EQ(frame.bannerPlace.left, header.left);
     EXPECT_EQ(frame.bannerPlace.top, header.top);
@@ -321,12 +322,12 @@ TEST_F(WizardFrameTest, BannerCoversTheHeaderUntilTheFrameGoes) {
     frame.bannerWorks = true;
     Open(frame);
     ASSERT_TRUE(QTest::qWaitFor([&] { return frame.HasBanner(); }, 5000));
-    EXPECT_FALSE(frame.GetDlgItem(1030)->IsWindowVisible());
+    EXPECT_FALSE(frame.GetDlgItem(IDC_HEADER)->IsWindowVisible());
     frame.CreateBanner();  // what the download page does: only when there is none
     EXPECT_EQ(frame.bannerTries, 2);
     frame.DestroyBanner();
     EXPECT_FALSE(frame.HasBanner());
-    EXPECT_TRUE(frame.GetDlgItem(1030)->IsWindowVisible());
+    EXPECT_TRUE(frame.GetDlgItem(IDC_HEADER)->IsWindowVisible());
     frame.DestroyWindow();
 }
 
@@ -335,7 +336,7 @@ TEST_F(WizardFrameTest, PagesReachTheFrameAsWizardFrame) {
     Open(frame);
     for (int i = 0; i < CVELTAutomatedUpdate::kPageCount; ++i)
         EXPECT_EQ(frame.GetPage(i)->GetWizardFrame(), static_cast<CVELTWizardFrame*>(&frame));
-    CSubDlgDialog alone(500, nullptr);
+    CSubDlgDialog alone(IDD_INTRO, nullptr);
     EXPECT_EQ(alone.GetWizardFrame(), nullptr);
     frame.DestroyWindow();
 }
@@ -404,12 +405,12 @@ TEST_F(WizardFrameTest, HelpMovesToTheParentDirectoryWhenTheFileIsNotHere) {
     ASSERT_TRUE(SetCurrentDirectoryA("C:\\KESTRO\\VELTPAT"));
     CVELTAutomatedUpdate frame;
     Open(frame);
-    Click(frame, 1005);
+    Click(frame, IDC_HELP_BUTTON);
     char dir[MAX_PATH] = {};
     GetCurrentDirectoryA(sizeof dir, dir);
     EXPECT_STREQ(dir, "C:\\KESTRO");
     // Found here: the directory stays.
-    Click(frame, 1005);
+    Click(frame, IDC_HELP_BUTTON);
     GetCurrentDirectoryA(sizeof dir, dir);
     EXPECT_STREQ(dir, "C:\\KESTRO");
     EXPECT_EQ(velt::test::ReadHostFile(helpLog), "VELTPat.hlp\t3\t3\nVELTPat.hlp\t3\t3\n");

@@ -3,6 +3,7 @@
 // going back and forth.
 #include <QTreeWidget>
 
+#include "resources/resource.h"
 #include "tests/products/wizard_pages_fixture.h"
 
 namespace {
@@ -22,8 +23,8 @@ public:
     // list already filled.
     void OpenOnFoundProducts(CVELTAutomatedUpdate& frame) {
         Open(frame);
-        Click(frame, 1003);
-        Click(frame, 1003);
+        Click(frame, IDC_NEXT);
+        Click(frame, IDC_NEXT);
         ASSERT_EQ(frame.GetCurrentPage(), 2);
     }
     static QWidget* Viewport(CListCtrl& list) { return static_cast<QTreeWidget*>(list.GetWidget())->viewport(); }
@@ -131,9 +132,9 @@ TEST_F(FoundProductsTest, TicksKeptAcrossBackAndForward) {
     ClickRow(list, 0);
     ASSERT_FALSE(Selected(0));
 
-    Click(frame, 1002);
+    Click(frame, IDC_BACK);
     ASSERT_EQ(frame.GetCurrentPage(), 1);
-    Click(frame, 1003);
+    Click(frame, IDC_NEXT);
     ASSERT_EQ(frame.GetCurrentPage(), 2);
     ASSERT_EQ(list.GetItemCount(), 3);
     EXPECT_EQ(Box(list, 0), CVELTFoundProductsDlg::kUnticked);
@@ -149,7 +150,7 @@ TEST_F(FoundProductsTest, SearchedProductsBecomeRows) {
     WriteProduct("KESTRO/GAME2", "", "Title=Spiel Zwei\r\n");
     CVELTAutomatedUpdate frame;
     Open(frame);
-    Click(frame, 1003);
+    Click(frame, IDC_NEXT);
     WaitForOutcome(frame);
     ASSERT_EQ(frame.GetCurrentPage(), 2);
     CListCtrl& list = FoundPage(frame).List();

@@ -7,6 +7,7 @@
 #include "platform/core/root.h"
 #include "platform/system/clock.h"
 #include "platform/ui/message_box.h"
+#include "resources/resource.h"
 #include "tests/products/wizard_pages_fixture.h"
 
 namespace {
@@ -122,7 +123,7 @@ TEST_P(ProductSearchTable, SearchFromTheIntroductionPage) {
               "Drücken Sie die Start-Schaltfläche, um die Suche nach Produkten zu beginnen.");
     const DWORD start = GetTickCount();
     // Only "&Weiter >" from the introduction: the search starts by itself.
-    Click(frame, 1003);
+    Click(frame, IDC_NEXT);
     WaitForOutcome(frame);
     const DWORD elapsed = GetTickCount() - start;
 
@@ -140,8 +141,8 @@ TEST_P(ProductSearchTable, SearchFromTheIntroductionPage) {
     // Found: on the found-products page without a click. None: still here,
     // only "< &Zurück" and cancel usable, cancel focused.
     EXPECT_EQ(frame.GetCurrentPage(), found ? 2 : 1);
-    EXPECT_TRUE(frame.GetDlgItem(1002)->IsWindowEnabled());
-    EXPECT_EQ(frame.GetDlgItem(1003)->IsWindowEnabled(), found ? TRUE : FALSE);
+    EXPECT_TRUE(frame.GetDlgItem(IDC_BACK)->IsWindowEnabled());
+    EXPECT_EQ(frame.GetDlgItem(IDC_NEXT)->IsWindowEnabled(), found ? TRUE : FALSE);
     if (!found) EXPECT_EQ(CWnd::GetFocus(), frame.GetDlgItem(IDCANCEL));
     // The start button is gone after a search; the animation too.
     EXPECT_FALSE(page.GetDlgItem(IDC_SEARCH_START)->IsWindowVisible());
@@ -178,7 +179,7 @@ TEST_F(WizardPagesTest, ReturnWithEmptyListStopsThenSearchesAgain) {
     CVELTAutomatedUpdate frame;
     Open(frame);
     CVELTProductSearchDlg& page = SearchPage(frame);
-    Click(frame, 1003);
+    Click(frame, IDC_NEXT);
     WaitForOutcome(frame);
     ASSERT_EQ(ProductList().GetCount(), 0);
     ASSERT_TRUE(page.IsSearching());
@@ -187,9 +188,9 @@ TEST_F(WizardPagesTest, ReturnWithEmptyListStopsThenSearchesAgain) {
     WriteKestroIni(kKestroDirs);
     WriteProduct("KESTRO/GAME1", kGameOneKestro, kGameOneLanguage);
 
-    Click(frame, 1002);
+    Click(frame, IDC_BACK);
     ASSERT_EQ(frame.GetCurrentPage(), 0);
-    Click(frame, 1003);
+    Click(frame, IDC_NEXT);
     QTest::qWaitFor([&] { return !page.IsSearching(); }, 5000);
     velt::ui::ProcessPendingEvents();
     EXPECT_FALSE(page.IsSearching());
@@ -197,15 +198,15 @@ TEST_F(WizardPagesTest, ReturnWithEmptyListStopsThenSearchesAgain) {
     EXPECT_EQ(frame.GetCurrentPage(), 1);
     EXPECT_EQ(Text(page, IDC_SEARCH_START), "&Starten");
     EXPECT_EQ(Text(page, IDC_SEARCH_INFO), kNoneText);
-    EXPECT_FALSE(frame.GetDlgItem(1003)->IsWindowEnabled());
-    EXPECT_TRUE(frame.GetDlgItem(1002)->IsWindowEnabled());
+    EXPECT_FALSE(frame.GetDlgItem(IDC_NEXT)->IsWindowEnabled());
+    EXPECT_TRUE(frame.GetDlgItem(IDC_BACK)->IsWindowEnabled());
 
-    Click(frame, 1002);
-    Click(frame, 1003);
+    Click(frame, IDC_BACK);
+    Click(frame, IDC_NEXT);
     WaitForOutcome(frame);
     EXPECT_EQ(ProductList().GetCount(), 1);
     EXPECT_EQ(frame.GetCurrentPage(), 2);
-    EXPECT_TRUE(frame.GetDlgItem(1003)->IsWindowEnabled());
+    EXPECT_TRUE(frame.GetDlgItem(IDC_NEXT)->IsWindowEnabled());
     frame.DestroyWindow();
 }
 
@@ -228,7 +229,7 @@ TEST_F(WizardPagesTest, SetupKeyThatCannotBeCreatedShowsTheMessage) {
 
     CVELTAutomatedUpdate frame;
     Open(frame);
-    Click(frame, 1003);
+    Click(frame, IDC_NEXT);
     WaitForOutcome(frame);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Schlüsselerstellung gescheitert!");

@@ -11,6 +11,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/list_ctrl.h"
 #include "products/product_list.h"
+#include "resources/resource.h"
 #include "tests/support/temp_root.h"
 #include "tests/update/engine_fixture.h"
 #include "update/download_progress.h"
@@ -26,9 +27,9 @@ DialogTemplate Frame() {
     return DialogTemplate{
         9000, "Rahmen", 0, 0, 340, 200, WS_POPUP | WS_CAPTION | WS_SYSMENU, "MS Sans Serif", 8,
         {
-            {1002, ControlKind::PushButton, "< &Zurück", 150, 180, 50, 14, WS_VISIBLE | WS_TABSTOP},
-            {1003, ControlKind::PushButton, "&Weiter >", 200, 180, 50, 14, WS_VISIBLE | WS_TABSTOP},
-            {2, ControlKind::PushButton, "Abbrechen", 260, 180, 50, 14, WS_VISIBLE | WS_TABSTOP},
+            {IDC_BACK, ControlKind::PushButton, "< &Zurück", 150, 180, 50, 14, WS_VISIBLE | WS_TABSTOP},
+            {IDC_NEXT, ControlKind::PushButton, "&Weiter >", 200, 180, 50, 14, WS_VISIBLE | WS_TABSTOP},
+            {IDCANCEL, ControlKind::PushButton, "Abbrechen", 260, 180, 50, 14, WS_VISIBLE | WS_TABSTOP},
         }};
 }
 
@@ -109,15 +110,15 @@ TEST_F(DownloadPage, RunFetchesAndAppliesThroughTheButton) {
               "anzuwenden.\nSie können sich jetzt vom Internet abmelden.");
     EXPECT_EQ(Text(page_.get(), IDC_DOWNLOAD_START), "&Fortfahren");
     EXPECT_FALSE(page_->GetDlgItem(IDC_PROGRESS)->IsWindowVisible());
-    EXPECT_FALSE(frame_.GetDlgItem(1002)->IsWindowEnabled());
-    EXPECT_FALSE(frame_.GetDlgItem(1003)->IsWindowEnabled());
-    EXPECT_TRUE(frame_.GetDlgItem(2)->IsWindowEnabled());
+    EXPECT_FALSE(frame_.GetDlgItem(IDC_BACK)->IsWindowEnabled());
+    EXPECT_FALSE(frame_.GetDlgItem(IDC_NEXT)->IsWindowEnabled());
+    EXPECT_TRUE(frame_.GetDlgItem(IDCANCEL)->IsWindowEnabled());
     Click();
     EXPECT_EQ(Rows(), (std::vector<std::string>{"Alpha|Aktualisiert"}));
     EXPECT_EQ(Text(page_.get(), IDC_DOWNLOAD_STATUS),
               "Die Aktualisierung ist jetzt abgeschlossen.\nVielen Dank.");
     EXPECT_FALSE(page_->GetDlgItem(IDC_DOWNLOAD_START)->IsWindowVisible());
-    EXPECT_EQ(Text(&frame_, 2), "Schließen");
+    EXPECT_EQ(Text(&frame_, IDCANCEL), "Schließen");
     EXPECT_EQ(ReadHostFile(ProductHost("ALPHA", "NEW.DAT")), "new data");
 }
 
@@ -136,9 +137,9 @@ TEST_F(DownloadPage, StopClickArrivesThroughThePump) {
     EXPECT_EQ(fs::file_size(ProductHost("ALPHA", "~VELTPat/1005ABCD.EXE")), 0u);
     EXPECT_EQ(Text(page_.get(), IDC_DOWNLOAD_STATUS), "Die Aktualisierung wurde abgebrochen.");
     EXPECT_FALSE(page_->GetDlgItem(IDC_DOWNLOAD_START)->IsWindowVisible());
-    EXPECT_EQ(Text(&frame_, 2), "&Schließen");
-    EXPECT_TRUE(frame_.GetDlgItem(2)->IsWindowEnabled());
-    EXPECT_FALSE(frame_.GetDlgItem(1002)->IsWindowEnabled());
+    EXPECT_EQ(Text(&frame_, IDCANCEL), "&Schließen");
+    EXPECT_TRUE(frame_.GetDlgItem(IDCANCEL)->IsWindowEnabled());
+    EXPECT_FALSE(frame_.GetDlgItem(IDC_BACK)->IsWindowEnabled());
 }
 
 TEST_F(DownloadPage, NoUpdateHidesTheButton) {
@@ -150,7 +151,7 @@ TEST_F(DownloadPage, NoUpdateHidesTheButton) {
     EXPECT_EQ(Text(page_.get(), IDC_DOWNLOAD_STATUS),
               "Es sind derzeit keine Aktualisierungen zum Herunterladen vorhanden.");
     EXPECT_FALSE(page_->GetDlgItem(IDC_DOWNLOAD_START)->IsWindowVisible());
-    EXPECT_EQ(Text(&frame_, 2), "&Schließen");
+    EXPECT_EQ(Text(&frame_, IDCANCEL), "&Schließen");
 }
 
 }  // namespace

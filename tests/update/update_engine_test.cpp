@@ -12,6 +12,7 @@
 #include "platform/files/files.h"
 #include "platform/system/clock.h"
 #include "products/product_list.h"
+#include "resources/resource.h"
 #include "tests/support/temp_root.h"
 #include "tests/update/engine_fixture.h"
 #include "update/engine_texts.h"
@@ -68,10 +69,10 @@ TEST_F(UpdateEngine, NoUpdate) {
     EXPECT_TRUE(Contains(view_.statusLines, "AutoAktualisierung ist aktuell."));
     EXPECT_EQ(view_.statusLines.back(), kNoUpdatesEnd);
     EXPECT_FALSE(view_.startVisible);
-    EXPECT_EQ(view_.frameText[2], "&Schließen");
-    EXPECT_TRUE(view_.frameEnabled[2]);
-    EXPECT_FALSE(view_.frameEnabled[1002]);
-    EXPECT_FALSE(view_.frameEnabled[1003]);
+    EXPECT_EQ(view_.frameText[IDCANCEL], "&Schließen");
+    EXPECT_TRUE(view_.frameEnabled[IDCANCEL]);
+    EXPECT_FALSE(view_.frameEnabled[IDC_BACK]);
+    EXPECT_FALSE(view_.frameEnabled[IDC_NEXT]);
     EXPECT_EQ(view_.bannerRequests, 1);
     EXPECT_FALSE(view_.busy);
     // The level and the search result stay in the record; the date is written.
@@ -148,7 +149,7 @@ TEST_P(UpdateOffer, FetchAndApply) {
     EXPECT_EQ(view_.statusLines.back(), kFetchedEnd);
     EXPECT_EQ(view_.startText, "&Fortfahren");
     EXPECT_TRUE(view_.startEnabled);
-    EXPECT_TRUE(view_.frameEnabled[2]);
+    EXPECT_TRUE(view_.frameEnabled[IDCANCEL]);
     EXPECT_EQ(view_.frameText.count(2), 0u);  // button 2 keeps its caption
     // The last progress text carries the whole size, the bar ends full.
     EXPECT_TRUE(Contains(view_.statusLines,
@@ -165,8 +166,8 @@ TEST_P(UpdateOffer, FetchAndApply) {
     EXPECT_EQ(IniValue("ALPHA", "PatchVersion"), "1.0.0.6");
     EXPECT_EQ(view_.statusLines.back(), kAppliedEnd);
     EXPECT_FALSE(view_.startVisible);
-    EXPECT_EQ(view_.frameText[2], "Schließen");
-    EXPECT_TRUE(view_.frameEnabled[2]);
+    EXPECT_EQ(view_.frameText[IDCANCEL], "Schließen");
+    EXPECT_TRUE(view_.frameEnabled[IDCANCEL]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UpdateOffer,
@@ -222,8 +223,8 @@ TEST_F(UpdateEngine, StopDuringADownload) {
             ++pumpsWhileDownloading == 20) {
             engine_->OnStartButton();
             EXPECT_FALSE(view_.startEnabled);
-            EXPECT_TRUE(view_.frameEnabled[1002]);
-            EXPECT_TRUE(view_.frameEnabled[2]);
+            EXPECT_TRUE(view_.frameEnabled[IDC_BACK]);
+            EXPECT_TRUE(view_.frameEnabled[IDCANCEL]);
             EXPECT_EQ(engine_->ButtonState, 2);
         }
     };
@@ -231,8 +232,8 @@ TEST_F(UpdateEngine, StopDuringADownload) {
     EXPECT_EQ(view_.rows, (std::vector<std::string>{"Alpha|Abgebrochen", "Beta|Ausstehend"}));
     EXPECT_EQ(view_.statusLines.back(), kStoppedEnd);
     EXPECT_FALSE(view_.startVisible);
-    EXPECT_EQ(view_.frameText[2], "&Schließen");
-    EXPECT_FALSE(view_.frameEnabled[1002]);  // the end step disables it again
+    EXPECT_EQ(view_.frameText[IDCANCEL], "&Schließen");
+    EXPECT_FALSE(view_.frameEnabled[IDC_BACK]);  // the end step disables it again
     EXPECT_TRUE(engine_->Cancelled);
     EXPECT_FALSE(engine_->Fetched);
     // The partial archive stays; the stopped product gets no check date.
@@ -263,8 +264,8 @@ TEST_F(UpdateEngine, FailedSession) {
               "noch einmal.");
     EXPECT_TRUE(Contains(view_.statusLines, "Unvollständige Internet-Verbindung."));
     EXPECT_EQ(view_.statusLines.back(), kStoppedEnd);
-    EXPECT_EQ(view_.frameText[2], "&Schließen");
-    EXPECT_TRUE(view_.frameEnabled[2]);
+    EXPECT_EQ(view_.frameText[IDCANCEL], "&Schließen");
+    EXPECT_TRUE(view_.frameEnabled[IDCANCEL]);
     EXPECT_FALSE(view_.startVisible);
     EXPECT_EQ(view_.rows, (std::vector<std::string>{"Alpha|Ausstehend"}));
     EXPECT_EQ(view_.bannerRequests, 0);
