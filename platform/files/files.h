@@ -38,15 +38,16 @@ DWORD GetFullPathNameA(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, LPSTR*
 
 namespace velt {
 // True when some process (this one included) has the host file open or
-// mapped, read from /proc; processes that cannot be read are skipped.
+// mapped or runs it as its program, read from /proc; processes that cannot
+// be read are skipped.
 bool IsHostFileInUse(const std::string& hostPath);
 
 // While one is alive on a thread, that thread's in-use checks (DeleteFileA,
 // replacing moves and copies, IsHostFileInUse) read this process's open
-// descriptors afresh but take everything else (other processes, mappings)
-// from one pass over /proc that is renewed when older than 200 ms. For
-// callers that check many files in a row; a file that another process opens
-// meanwhile counts as in use a little late.
+// descriptors afresh but take everything else (other processes, programs,
+// mappings) from one pass over /proc that is renewed when older than 200 ms.
+// For callers that check many files in a row; a file that another process
+// opens meanwhile counts as in use a little late.
 class InUseScanScope {
 public:
     InUseScanScope();

@@ -1,6 +1,7 @@
 // Is a host file open or mapped by any process? Read from /proc: the
-// descriptors of every process and their memory maps. Processes that cannot
-// be read (another user's, or gone meanwhile) are skipped.
+// descriptors of every process, the program each one runs and its memory
+// maps. Processes that cannot be read (another user's, or gone meanwhile)
+// are skipped.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,23 +9,30 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
-#include <chrono>
-#include <cstring>
-#include <set>
-#include <utility>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "platform/files/files.h"
 
 namespace {
 
-struct Target {
-    dev_t dev;
-    ino_t ino;
-    std::string path;  // canonical, for file systems whose maps show another device
+// What a scan of /proc meets; a true return ends the scan.
+class Sink {
+public:
+    virtual bool Held(dev_t dev, ino_t ino) = 0;
+    // A mapping as its maps line shows it: stacked file systems give the
+    // lower file's device there, so the path is looked at as well.
+    virtual bool Mapped(dev_t dev, ino_t ino, std::string_view path) = 0;
+
+protected:
+    ~Sink() = default;
 };
 
 bool IsPid(const char* name) {
@@ -36,7 +44,7 @@ bool IsPid(const char* name) {
 
 // Descriptors of one process: the link text rules out pipes, sockets and
 // the like cheaply; the rest are compared by device and inode.
-bool FdsHold(int procFd, const char* pid, const Target& t) {
+bool ScanFds(int procFd, const char* pid, Sink& sink) {
     std::string dirPath = std::string(pid) + "/fd";
     int dfd = ::openat(procFd, dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0) return false;
@@ -45,24 +53,40 @@ bool FdsHold(int procFd, const char* pid, const Target& t) {
         ::close(dfd);
         return false;
     }
-    bool held = false;
+    bool done = false;
     char link[PATH_MAX];
-    while (!held) {
+    while (!done) {
         dirent* e = ::readdir(d);
         if (!e) break;
         if (e->d_name[0] == '.') continue;
         ssize_t n = ::readlinkat(dfd, e->d_name, link, sizeof link - 1);
-        if (n <= 0 || link[0] != '/') continue;  // "pipe:[...]", "socket:[...]", "anon_inode:..."
-        link[n] = 0;
+        // Access is granted per process, not per descriptor: one refusal
+        // (the process went to another user by exec) holds for the rest.
+        if (n < 0 && errno == EACCES) break;
+        if (n <= 0 || link[0] != '/') continue;  // closed meanwhile, "pipe:[...]", "socket:[...]"
         struct stat st;
-        if (::fstatat(dfd, e->d_name, &st, 0) == 0 && st.st_dev == t.dev && st.st_ino == t.ino) held = true;
+        if (::fstatat(dfd, e->d_name, &st, 0) == 0) done = sink.Held(st.st_dev, st.st_ino);
     }
     ::closedir(d);
-    return held;
+    return done;
+}
+
+// The program a process runs. A program just started is named here before
+// its image is mapped.
+bool ScanExe(int procFd, const char* pid, Sink& sink) {
+    std::string path = std::string(pid) + "/exe";
+    struct stat st;
+    return ::fstatat(procFd, path.c_str(), &st, 0) == 0 && sink.Held(st.st_dev, st.st_ino);
+}
+
+template <typename T>
+bool ParseNumber(std::string_view text, T& value, int base) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    return ec == std::errc() && end == text.data() + text.size();
 }
 
 // One line of /proc/PID/maps: "start-end perms offset major:minor inode path".
-bool MapLineHolds(std::string_view line, const Target& t) {
+bool ScanMapLine(std::string_view line, Sink& sink) {
     std::size_t pos = 0;
     for (int field = 0; field < 3; ++field) {
         pos = line.find(' ', pos);
@@ -77,154 +101,68 @@ bool MapLineHolds(std::string_view line, const Target& t) {
     std::string_view inoText = line.substr(inoStart, inoEnd == std::string_view::npos ? std::string_view::npos : inoEnd - inoStart);
     if (inoText == "0") return false;  // anonymous memory
     std::size_t colon = devText.find(':');
-    if (colon == std::string_view::npos) return false;
-    unsigned long maj = std::strtoul(std::string(devText.substr(0, colon)).c_str(), nullptr, 16);
-    unsigned long min = std::strtoul(std::string(devText.substr(colon + 1)).c_str(), nullptr, 16);
-    unsigned long long ino = std::strtoull(std::string(inoText).c_str(), nullptr, 10);
-    if (ino == t.ino && makedev(maj, min) == t.dev) return true;
-    // Stacked file systems show the lower file's device; its path still tells.
-    if (inoEnd == std::string_view::npos) return false;
-    std::size_t pathStart = line.find('/', inoEnd);
-    return pathStart != std::string_view::npos && line.substr(pathStart) == t.path && ino == t.ino;
+    unsigned int maj = 0, min = 0;
+    unsigned long long ino = 0;
+    if (colon == std::string_view::npos || !ParseNumber(devText.substr(0, colon), maj, 16) ||
+        !ParseNumber(devText.substr(colon + 1), min, 16) || !ParseNumber(inoText, ino, 10))
+        return false;
+    std::string_view path;
+    if (inoEnd != std::string_view::npos) {
+        std::size_t pathStart = line.find('/', inoEnd);
+        if (pathStart != std::string_view::npos) path = line.substr(pathStart);
+    }
+    return sink.Mapped(makedev(maj, min), static_cast<ino_t>(ino), path);
 }
 
-bool MapsHold(int procFd, const char* pid, const Target& t) {
+bool ScanMaps(int procFd, const char* pid, Sink& sink) {
     std::string path = std::string(pid) + "/maps";
     int fd = ::openat(procFd, path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     std::string pending;
     char buf[1 << 16];
-    bool held = false;
-    for (;;) {
+    bool done = false;
+    while (!done) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         pending.append(buf, static_cast<std::size_t>(n));
         std::size_t start = 0;
-        for (std::size_t nl; (nl = pending.find('\n', start)) != std::string::npos; start = nl + 1) {
-            if (MapLineHolds(std::string_view(pending).substr(start, nl - start), t)) {
-                held = true;
-                break;
-            }
-        }
-        if (held) break;
+        for (std::size_t nl; !done && (nl = pending.find('\n', start)) != std::string::npos; start = nl + 1)
+            done = ScanMapLine(std::string_view(pending).substr(start, nl - start), sink);
         pending.erase(0, start);
     }
-    if (!held && !pending.empty()) held = MapLineHolds(pending, t);
+    if (!done && !pending.empty()) done = ScanMapLine(pending, sink);
     ::close(fd);
-    return held;
+    return done;
 }
 
-// Everything that other processes hold, gathered in one pass: for callers
-// that check many files in a row (a patch of a thousand files would
-// otherwise read /proc a thousand times).
-struct HeldSet {
-    std::set<std::pair<dev_t, ino_t>> ids;
-    std::set<std::pair<ino_t, std::string>> mappedPaths;  // stacked file systems: by inode, then path
-    std::chrono::steady_clock::time_point taken;
-};
-
-void CollectFds(int procFd, const char* pid, HeldSet& held) {
-    std::string dirPath = std::string(pid) + "/fd";
-    int dfd = ::openat(procFd, dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0) return;
-    DIR* d = ::fdopendir(dfd);
-    if (!d) {
-        ::close(dfd);
-        return;
-    }
-    char link[PATH_MAX];
-    while (dirent* e = ::readdir(d)) {
-        if (e->d_name[0] == '.') continue;
-        ssize_t n = ::readlinkat(dfd, e->d_name, link, sizeof link - 1);
-        if (n < 0 && errno == EACCES) break;  // another user's process: none of its descriptors can be read
-        if (n <= 0 || link[0] != '/') continue;
-        struct stat st;
-        if (::fstatat(dfd, e->d_name, &st, 0) == 0) held.ids.emplace(st.st_dev, st.st_ino);
-    }
-    ::closedir(d);
-}
-
-void CollectMapLine(std::string_view line, HeldSet& held) {
-    std::size_t pos = 0;
-    for (int field = 0; field < 3; ++field) {
-        pos = line.find(' ', pos);
-        if (pos == std::string_view::npos) return;
-        ++pos;
-    }
-    std::size_t devEnd = line.find(' ', pos);
-    if (devEnd == std::string_view::npos) return;
-    std::string_view devText = line.substr(pos, devEnd - pos);
-    std::size_t inoStart = devEnd + 1;
-    std::size_t inoEnd = line.find(' ', inoStart);
-    std::string_view inoText = line.substr(inoStart, inoEnd == std::string_view::npos ? std::string_view::npos : inoEnd - inoStart);
-    if (inoText == "0") return;
-    std::size_t colon = devText.find(':');
-    if (colon == std::string_view::npos) return;
-    unsigned long maj = std::strtoul(std::string(devText.substr(0, colon)).c_str(), nullptr, 16);
-    unsigned long min = std::strtoul(std::string(devText.substr(colon + 1)).c_str(), nullptr, 16);
-    ino_t ino = static_cast<ino_t>(std::strtoull(std::string(inoText).c_str(), nullptr, 10));
-    held.ids.emplace(makedev(maj, min), ino);
-    if (inoEnd == std::string_view::npos) return;
-    std::size_t pathStart = line.find('/', inoEnd);
-    if (pathStart != std::string_view::npos) held.mappedPaths.emplace(ino, std::string(line.substr(pathStart)));
-}
-
-void CollectMaps(int procFd, const char* pid, HeldSet& held) {
-    std::string path = std::string(pid) + "/maps";
-    int fd = ::openat(procFd, path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    std::string pending;
-    char buf[1 << 16];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        pending.append(buf, static_cast<std::size_t>(n));
-        std::size_t start = 0;
-        for (std::size_t nl; (nl = pending.find('\n', start)) != std::string::npos; start = nl + 1)
-            CollectMapLine(std::string_view(pending).substr(start, nl - start), held);
-        pending.erase(0, start);
-    }
-    if (!pending.empty()) CollectMapLine(pending, held);
-    ::close(fd);
-}
-
-// What every process but this one holds, and this one's mappings (its
-// descriptors are read afresh at every check).
-void CollectPass(HeldSet& held) {
-    held.ids.clear();
-    held.mappedPaths.clear();
-    held.taken = std::chrono::steady_clock::now();
+// Every process's program and mappings, and the descriptors of every
+// process but this one (which the callers read afresh, more cheaply).
+bool ScanProcesses(Sink& sink) {
     int procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (procFd < 0) return;
+    if (procFd < 0) return false;
     DIR* proc = ::fdopendir(::dup(procFd));
     if (!proc) {
         ::close(procFd);
-        return;
+        return false;
     }
     std::string self = std::to_string(::getpid());
-    while (dirent* e = ::readdir(proc)) {
+    bool done = false;
+    while (!done) {
+        dirent* e = ::readdir(proc);
+        if (!e) break;
         if (!IsPid(e->d_name)) continue;
-        if (self != e->d_name) CollectFds(procFd, e->d_name, held);
-        CollectMaps(procFd, e->d_name, held);
+        done = (self != e->d_name && ScanFds(procFd, e->d_name, sink)) || ScanExe(procFd, e->d_name, sink) ||
+               ScanMaps(procFd, e->d_name, sink);
     }
     ::closedir(proc);
     ::close(procFd);
+    return done;
 }
-
-// A pass stays good for this long; then the next check takes a new one.
-constexpr auto kSnapshotLifetime = std::chrono::milliseconds(200);
-
-struct ScopeState {
-    int depth = 0;
-    HeldSet held;
-};
-thread_local ScopeState tScope;
 
 // This process's descriptors, compared with fstat alone: cheaper than
 // reading their links through /proc.
-bool OwnDescriptorsHold(const Target& t) {
+bool OwnDescriptorsHold(dev_t dev, ino_t ino) {
     DIR* d = ::opendir("/proc/self/fd");
     if (!d) return false;
     int own = ::dirfd(d);
@@ -235,61 +173,135 @@ bool OwnDescriptorsHold(const Target& t) {
         if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
         int fd = std::atoi(e->d_name);
         struct stat st;
-        held = fd != own && ::fstat(fd, &st) == 0 && st.st_dev == t.dev && st.st_ino == t.ino;
+        held = fd != own && ::fstat(fd, &st) == 0 && st.st_dev == dev && st.st_ino == ino;
     }
     ::closedir(d);
     return held;
 }
+
+// The canonical path of a file, looked up only when a mapping's inode
+// matches on another device.
+class CanonicalPath {
+public:
+    explicit CanonicalPath(const std::string& hostPath) : host_(hostPath) {}
+    const std::string& Get() {
+        if (!known_) {
+            char real[PATH_MAX];
+            path_ = ::realpath(host_.c_str(), real) ? real : host_;
+            known_ = true;
+        }
+        return path_;
+    }
+
+private:
+    const std::string& host_;
+    std::string path_;
+    bool known_ = false;
+};
+
+// Looks for one file; ends the scan when found.
+class TargetSink final : public Sink {
+public:
+    TargetSink(const struct stat& st, CanonicalPath& path) : dev_(st.st_dev), ino_(st.st_ino), path_(path) {}
+    bool Held(dev_t dev, ino_t ino) override { return dev == dev_ && ino == ino_; }
+    bool Mapped(dev_t dev, ino_t ino, std::string_view path) override {
+        return ino == ino_ && (dev == dev_ || (!path.empty() && path == path_.Get()));
+    }
+
+private:
+    dev_t dev_;
+    ino_t ino_;
+    CanonicalPath& path_;
+};
+
+struct FileIdHash {
+    std::size_t operator()(const std::pair<dev_t, ino_t>& id) const noexcept {
+        return std::hash<unsigned long long>()(static_cast<unsigned long long>(id.first) * 0x9E3779B97F4A7C15ull ^ id.second);
+    }
+};
+
+// Everything that other processes hold, gathered in one pass: for callers
+// that check many files in a row (a patch of a thousand files would
+// otherwise read /proc a thousand times).
+class HeldSet final : public Sink {
+public:
+    bool Held(dev_t dev, ino_t ino) override {
+        ids_.emplace(dev, ino);
+        return false;
+    }
+    bool Mapped(dev_t dev, ino_t ino, std::string_view path) override {
+        ids_.emplace(dev, ino);
+        if (!path.empty()) {
+            std::vector<std::string>& paths = mappedPaths_[ino];
+            bool known = false;
+            for (const std::string& p : paths) known = known || p == path;
+            if (!known) paths.emplace_back(path);
+        }
+        return false;
+    }
+    bool Holds(const struct stat& st, CanonicalPath& path) const {
+        if (ids_.count({st.st_dev, st.st_ino}) != 0) return true;
+        auto it = mappedPaths_.find(st.st_ino);
+        if (it == mappedPaths_.end()) return false;
+        for (const std::string& p : it->second)
+            if (p == path.Get()) return true;
+        return false;
+    }
+    void Take() {
+        Clear();
+        taken_ = std::chrono::steady_clock::now();
+        ScanProcesses(*this);
+        fresh_ = true;
+    }
+    void Clear() {
+        ids_.clear();
+        mappedPaths_.clear();
+        fresh_ = false;
+    }
+    bool Aged(std::chrono::steady_clock::duration lifetime) const {
+        return !fresh_ || std::chrono::steady_clock::now() - taken_ > lifetime;
+    }
+
+private:
+    std::unordered_set<std::pair<dev_t, ino_t>, FileIdHash> ids_;
+    std::unordered_map<ino_t, std::vector<std::string>> mappedPaths_;
+    std::chrono::steady_clock::time_point taken_;
+    bool fresh_ = false;
+};
+
+// A pass stays good for this long; then the next check takes a new one.
+constexpr auto kSnapshotLifetime = std::chrono::milliseconds(200);
+
+struct ScopeState {
+    int depth = 0;
+    HeldSet held;
+};
+thread_local ScopeState tScope;
 
 }  // namespace
 
 namespace velt {
 
 InUseScanScope::InUseScanScope() {
-    if (tScope.depth++ == 0) tScope.held.taken = {};
+    if (tScope.depth++ == 0) tScope.held.Clear();
 }
 
 InUseScanScope::~InUseScanScope() {
-    if (--tScope.depth == 0) {
-        tScope.held.ids.clear();
-        tScope.held.mappedPaths.clear();
-    }
+    if (--tScope.depth == 0) tScope.held.Clear();
 }
 
 bool IsHostFileInUse(const std::string& hostPath) {
     struct stat st;
     if (::stat(hostPath.c_str(), &st) != 0) return false;
-    Target t{st.st_dev, st.st_ino, {}};
-    char real[PATH_MAX];
+    if (OwnDescriptorsHold(st.st_dev, st.st_ino)) return true;
+    CanonicalPath path(hostPath);
     if (tScope.depth > 0) {
-        // Our own descriptors are looked at afresh; the rest through the pass.
-        if (OwnDescriptorsHold(t)) return true;
         HeldSet& held = tScope.held;
-        if (std::chrono::steady_clock::now() - held.taken > kSnapshotLifetime) CollectPass(held);
-        if (held.ids.count({t.dev, t.ino}) != 0) return true;
-        auto it = held.mappedPaths.lower_bound({t.ino, std::string()});
-        if (it == held.mappedPaths.end() || it->first != t.ino) return false;
-        t.path = ::realpath(hostPath.c_str(), real) ? real : hostPath;
-        return held.mappedPaths.count({t.ino, t.path}) != 0;
+        if (held.Aged(kSnapshotLifetime)) held.Take();
+        return held.Holds(st, path);
     }
-    t.path = ::realpath(hostPath.c_str(), real) ? real : hostPath;
-    int procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (procFd < 0) return false;
-    DIR* proc = ::fdopendir(::dup(procFd));
-    if (!proc) {
-        ::close(procFd);
-        return false;
-    }
-    bool inUse = false;
-    while (!inUse) {
-        dirent* e = ::readdir(proc);
-        if (!e) break;
-        if (!IsPid(e->d_name)) continue;
-        inUse = FdsHold(procFd, e->d_name, t) || MapsHold(procFd, e->d_name, t);
-    }
-    ::closedir(proc);
-    ::close(procFd);
-    return inUse;
+    TargetSink target(st, path);
+    return ScanProcesses(target);
 }
 
 }  // namespace velt

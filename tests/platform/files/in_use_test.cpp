@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <cstdint>
 #include <thread>
 
 #include "platform/files/files.h"
@@ -95,6 +96,79 @@ TEST(InUse, RunningProgramIsMapped) {
     child.Kill();
     EXPECT_FALSE(velt::IsHostFileInUse(program));
     EXPECT_TRUE(DeleteFileA("C:\\Game\\Sleeper"));
+}
+
+#if defined(__x86_64__)
+// A 64-bit ELF header and its program headers, little-endian.
+void Put(std::string& out, std::size_t at, std::uint64_t value, int bytes) {
+    if (out.size() < at + bytes) out.resize(at + bytes, '\0');
+    for (int i = 0; i < bytes; ++i) out[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+std::string ElfHeader(std::uint64_t entry, int programHeaders) {
+    std::string elf = std::string("\x7f" "ELF\x02\x01\x01", 7);
+    Put(elf, 16, 2, 2);    // ET_EXEC
+    Put(elf, 18, 62, 2);   // x86-64
+    Put(elf, 20, 1, 4);
+    Put(elf, 24, entry, 8);
+    Put(elf, 32, 64, 8);   // program headers follow
+    Put(elf, 52, 64, 2);
+    Put(elf, 54, 56, 2);
+    Put(elf, 56, programHeaders, 2);
+    return elf;
+}
+
+void ProgramHeader(std::string& elf, int index, std::uint32_t type, std::uint32_t flags, std::uint64_t offset,
+                   std::uint64_t address, std::uint64_t fileSize, std::uint64_t memorySize) {
+    std::size_t at = 64 + 56 * static_cast<std::size_t>(index);
+    Put(elf, at, type, 4);
+    Put(elf, at + 4, flags, 4);
+    Put(elf, at + 8, offset, 8);
+    Put(elf, at + 16, address, 8);
+    Put(elf, at + 24, address, 8);
+    Put(elf, at + 32, fileSize, 8);
+    Put(elf, at + 40, memorySize, 8);
+    Put(elf, at + 48, 0x1000, 8);
+}
+
+// A process between exec and the mapping of its image runs a program that
+// it maps none of. Made to last: a program whose one segment takes nothing
+// from its file and which leaves the running to an interpreter of a few
+// bytes that waits for a signal.
+void WriteUnmappedProgram(const std::string& program, const std::string& interpreter) {
+    const std::string code("\xb8\x22\x00\x00\x00\x0f\x05\xeb\xf7", 9);  // for (;;) pause();
+    std::string interp = ElfHeader(0x400000 + 120, 1);
+    ProgramHeader(interp, 0, 1, 5, 0, 0x400000, 120 + code.size(), 120 + code.size());
+    interp += code;
+    std::string main = ElfHeader(0x10000000, 2);
+    ProgramHeader(main, 0, 3, 4, 176, 0, interpreter.size() + 1, interpreter.size() + 1);  // PT_INTERP
+    ProgramHeader(main, 1, 1, 6, 0, 0x10000000, 0, 0x1000);                            // PT_LOAD, no file bytes
+    main += interpreter + '\0';
+    WriteHostFile(interpreter, interp);
+    WriteHostFile(program, main);
+    ::chmod(interpreter.c_str(), 0755);
+    ::chmod(program.c_str(), 0755);
+}
+#endif
+
+TEST(InUse, ProgramJustStartedCounts) {
+#if defined(__x86_64__)
+    std::string program = HostC("Game/starter");
+    WriteUnmappedProgram(program, HostC("interp"));
+    Child child(program, nullptr);
+    ASSERT_TRUE(child.Started());
+    ArmLastError();
+    EXPECT_FALSE(DeleteFileA("C:\\Game\\Starter"));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    {
+        velt::InUseScanScope scope;
+        EXPECT_TRUE(velt::IsHostFileInUse(program));
+    }
+    child.Kill();
+    EXPECT_TRUE(DeleteFileA("C:\\Game\\Starter"));
+#else
+    GTEST_SKIP() << "the hand-made program is x86-64 code";
+#endif
 }
 
 TEST(InUse, OwnDescriptorsAndMappingsCount) {
