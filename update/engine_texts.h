@@ -10,6 +10,9 @@ namespace texts {
 inline constexpr const char* kInitialStatus =
     "Klicken Sie auf die Schaltfläche Starten, um mit dem Herunterladen zu beginnen.\nDazu müssen Sie sich "
     "möglicherweise erst im Internet anmelden.";
+// No product's archive came, and at least one failed to download.
+inline constexpr const char* kDownloadFailedEnd =
+    "Die Aktualisierung ist gescheitert: Eine Aktualisierung konnte nicht heruntergeladen werden.";
 // The utility's own archive came short or badly signed and was not run.
 inline constexpr const char* kSelfUpdateFailed = "Die Aktualisierung des Dienstprogramms ist gescheitert.";
 // No "SigningKey" and unsigned archives not allowed: nothing may run.

@@ -120,7 +120,7 @@ bool CVELTInternetHook::FindUpdate(CVELTProduct& product, const std::string& ext
     }
     if (found) {
         product.DirName = "/" + product.DirName + "/" + entry.cFileName;
-        LogPrintf("File size: %d \n", static_cast<int>(entry.nFileSizeLow));
+        LogPrintf("File size: %lu \n", static_cast<unsigned long>(entry.nFileSizeLow));
         product.PatchSize = entry.nFileSizeLow;
         CloseConnection();
         LogPrintf("Update found %s\n", product.DirName.c_str());
@@ -215,8 +215,9 @@ bool CVELTInternetHook::CrossReference(CVELTProduct& product) {
                                                       localPath.c_str());
         if (length > 0) product.PatchVersion.assign(level, length);
     } else {
-        // Without the file the product has no key in it either.
-        product.PatchVersion = "0";
+        // Without the whole file nothing is known: the level stays 0.0.0.0,
+        // whose search pattern matches no other level's archives.
+        LogPrintf("VERSION.INI not read, level stays %s\n", product.PatchVersion.c_str());
     }
     DeleteFileA(localPath.c_str());
     return true;

@@ -54,7 +54,8 @@ public:
     // made, the server refuses the file, or a read or write fails.
     bool RetrieveFile(const std::string& serverPath, const std::string& localPath);
     // For a product without patch level: its level from the folder's
-    // "VERSION.INI" by its Version, "0" when there is none. Always true.
+    // "VERSION.INI" by its Version, "0" when it has no key for it; the level
+    // stays as it was when the file cannot be fetched whole. Always true.
     bool CrossReference(CVELTProduct& product);
 
     bool HasSession() const { return session_ != nullptr; }

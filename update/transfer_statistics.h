@@ -13,7 +13,7 @@
 
 // ExpectedSize of a transfer whose size no listing gave ("VERSION.INI", a
 // signature file): no total, no estimate and no bar position.
-inline constexpr LONG kUnknownTransferSize = -1;
+inline constexpr std::int64_t kUnknownTransferSize = -1;
 
 class CTransferStatistics {
 public:
@@ -26,15 +26,15 @@ public:
 
     // Seconds still to go for expected bytes at the mean speed; 0 without
     // samples.
-    double RemainingSeconds(DWORD received, LONG expected) const;
+    double RemainingSeconds(DWORD received, std::int64_t expected) const;
 
     // "%d Bytes von %d kopiert \n", followed by the time remaining when the
     // estimate is at least one second; "%d Bytes kopiert \n" for an unknown size.
-    std::string ProgressText(DWORD received, LONG expected) const;
+    std::string ProgressText(DWORD received, std::int64_t expected) const;
 
     // The bar's position, 0 to 100, computed in 64 bits (B x 100 overflows
     // 32 bits above 21 MB); -1 when there is no size to measure against.
-    static int BarPosition(DWORD received, LONG expected);
+    static int BarPosition(DWORD received, std::int64_t expected);
 
     void Reset();
 

@@ -5,6 +5,7 @@
 #include "common/diagnostic_log.h"
 #include "common/utilities.h"
 #include "patch/patch_installer.h"
+#include "platform/core/text.h"
 #include "platform/files/files.h"
 #include "platform/profile/profile.h"
 #include "platform/system/clock.h"
@@ -133,8 +134,8 @@ void CVELTUpdateEngine::RunUpdate() {
     } else {
         view_.Pump();
         view_.EnsureBanner();
-        SelfUpdateCheck(*hook, scratch);
-        if (!selfUpdated_) {
+        // A stop during the utility's own download ends the run there.
+        if (SelfUpdateCheck(*hook, scratch) && !selfUpdated_) {
             int row = 0;
             // The count is read anew for each step.
             for (int i = 0; i < ProductList().GetCount(); ++i) {
@@ -152,7 +153,7 @@ void CVELTUpdateEngine::RunUpdate() {
     hook.reset();  // closes the Internet session
 }
 
-void CVELTUpdateEngine::SelfUpdateCheck(CVELTInternetHook& hook, CVELTProduct& scratch) {
+bool CVELTUpdateEngine::SelfUpdateCheck(CVELTInternetHook& hook, CVELTProduct& scratch) {
     view_.SetStatusLine("Suche nach Aktualisierungen für AutoAktualisierung.");
     std::string version;
     GetOwnProductVersion(version);
@@ -163,21 +164,26 @@ void CVELTUpdateEngine::SelfUpdateCheck(CVELTInternetHook& hook, CVELTProduct& s
     scratch.DirName = "VELTPATCH";
     if (!hook.FindUpdate(scratch, "EXE")) {
         view_.SetStatusLine("AutoAktualisierung ist aktuell.");
-        return;
+        return true;
     }
     std::string notice, caption;
     LoadStringResource(IDS_SELF_UPDATE_NOTICE, notice);
     LoadStringResource(IDS_SELF_UPDATE_CAPTION, caption);
     MessageBoxA(view_.Window(), notice.c_str(), caption.c_str(), MB_ICONQUESTION | MB_OK);
     scratch.PatchPath += LastServerComponent(scratch.DirName);
-    ExpectedSize = static_cast<LONG>(scratch.PatchSize);
+    ExpectedSize = scratch.PatchSize;
     TransferEnded();
     // A short, failed or badly signed archive of ourselves is not run: the
     // products are checked as though there were no update.
-    if (FetchArchive(hook, scratch.DirName, scratch.PatchPath, scratch.PatchSize) != Download::Fetched) {
+    const Download own = FetchArchive(hook, scratch.DirName, scratch.PatchPath, scratch.PatchSize);
+    if (own == Download::Stopped) {
+        LogPrintf("Self-update stopped: %s\n", scratch.DirName.c_str());
+        return false;
+    }
+    if (own != Download::Fetched) {
         LogPrintf("Self-update not applied: %s\n", scratch.DirName.c_str());
         view_.SetStatusLine(texts::kSelfUpdateFailed);
-        return;
+        return true;
     }
     {
         CVELTPatchInstaller driver(CVELTPatchInstaller::PatchFromArchive);
@@ -186,12 +192,21 @@ void CVELTUpdateEngine::SelfUpdateCheck(CVELTInternetHook& hook, CVELTProduct& s
     view_.SetStatusLine("Dienstprogramm wird aktualisiert.");
     selfUpdated_ = true;
     view_.SetSelfUpdated();
+    return true;
 }
 
 bool CVELTUpdateEngine::CheckProduct(CVELTInternetHook& hook, CVELTProduct& scratch, int index, int row) {
     CVELTProduct& product = ProductList().GetAt(index);
     if (index >= static_cast<int>(declined_.size())) declined_.resize(index + 1, false);
-    view_.SetRowStatus(row, status_word::kChecking);
+    const int earlier = EarlierRowOf(index);
+    if (earlier >= 0) {
+        // The search keeps a product found in two places as two records:
+        // one download and one patch serve both, the second row follows.
+        LogPrintf("%s already checked in this run\n", product.Directory.c_str());
+        SetRow(row, rowWords_[static_cast<size_t>(earlier)].c_str());
+        return true;
+    }
+    SetRow(row, status_word::kChecking);
     view_.RepaintList();
     view_.Pump();
     if (product.PatchVersion == "0.0.0.0") {
@@ -204,9 +219,9 @@ bool CVELTUpdateEngine::CheckProduct(CVELTInternetHook& hook, CVELTProduct& scra
     scratch.DirName = product.DirName;
 
     if (!hook.FindUpdate(product, "EXE")) {
-        view_.SetRowStatus(row, status_word::kNoUpdates);
+        SetRow(row, status_word::kNoUpdates);
     } else {
-        view_.SetRowStatus(row, status_word::kFound);
+        SetRow(row, status_word::kFound);
         view_.RepaintList();
         const std::string localDir = product.Directory + "~VELTPat\\";
         CreateDirectoryPath(localDir);
@@ -215,19 +230,20 @@ bool CVELTUpdateEngine::CheckProduct(CVELTInternetHook& hook, CVELTProduct& scra
         OfferInformationText(hook, scratch, product, index, row);
 
         if (!declined_[index]) {
-            view_.SetRowStatus(row, status_word::kDownloading);
-            ExpectedSize = static_cast<LONG>(product.PatchSize);
+            SetRow(row, status_word::kDownloading);
+            ExpectedSize = product.PatchSize;
             const Download result = FetchArchive(hook, product.DirName, product.PatchPath, product.PatchSize);
             if (result == Download::Stopped) {
-                view_.SetRowStatus(row, status_word::kStopped);
+                SetRow(row, status_word::kStopped);
                 return false;  // no check date for a stopped product
             }
             if (result == Download::Failed) {
-                view_.SetRowStatus(row, status_word::kFailed);
+                downloadFailed_ = true;
+                SetRow(row, status_word::kFailed);
                 product.PatchPath.clear();  // nothing to apply
             } else {
                 Fetched = true;
-                view_.SetRowStatus(row, status_word::kFetched);
+                SetRow(row, status_word::kFetched);
             }
         }
         TransferEnded();
@@ -239,7 +255,7 @@ bool CVELTUpdateEngine::CheckProduct(CVELTInternetHook& hook, CVELTProduct& scra
 void CVELTUpdateEngine::OfferInformationText(CVELTInternetHook& hook, CVELTProduct& scratch, CVELTProduct& product,
                                              int index, int row) {
     if (!hook.FindUpdate(scratch, "TXT")) return;
-    ExpectedSize = static_cast<LONG>(scratch.PatchSize);
+    ExpectedSize = scratch.PatchSize;
     TransferEnded();
     std::string question, caption;
     AfxFormatString1(question, IDS_INFORMATION_QUESTION, product.Title.c_str());
@@ -249,10 +265,13 @@ void CVELTUpdateEngine::OfferInformationText(CVELTInternetHook& hook, CVELTProdu
         if (hook.RetrieveFile(scratch.DirName, scratch.PatchPath)) {
             view_.StopAnimation(false);
             if (view_.ShowDetails(scratch.PatchPath) == IDCANCEL) {
-                view_.SetRowStatus(row, status_word::kSkipped);
+                SetRow(row, status_word::kSkipped);
                 LogPrintf("Patch Skipped\n");
                 declined_[index] = true;
             }
+        } else {
+            // A refused or broken text leaves nothing of itself behind.
+            DeleteFileA(scratch.PatchPath.c_str());
         }
         view_.PostPaint();
     }
@@ -308,6 +327,35 @@ void CVELTUpdateEngine::WriteCheckDate(const CVELTProduct& product) {
     WritePrivateProfileStringA("Ident", "PatchDate", date, inf.c_str());
 }
 
+void CVELTUpdateEngine::SetRow(int row, const char* word) {
+    if (row >= static_cast<int>(rowWords_.size())) rowWords_.resize(static_cast<size_t>(row) + 1);
+    rowWords_[static_cast<size_t>(row)] = word;
+    view_.SetRowStatus(row, word);
+}
+
+namespace {
+
+// Directories name one product whatever their case.
+std::string DirectoryKey(const std::string& directory) {
+    std::string key = directory;
+    for (char& c : key) c = velt::Cp1252Upper(c);
+    return key;
+}
+
+}  // namespace
+
+int CVELTUpdateEngine::EarlierRowOf(int index) const {
+    const std::string directory = DirectoryKey(ProductList().GetAt(index).Directory);
+    int row = 0;
+    for (int i = 0; i < index; ++i) {
+        const CVELTProduct& other = ProductList().GetAt(i);
+        if (!other.Selected) continue;
+        if (DirectoryKey(other.Directory) == directory) return row;
+        ++row;
+    }
+    return -1;
+}
+
 void CVELTUpdateEngine::StopAnimationAndBar() {
     view_.ShowProgressBar(false);
     view_.StopAnimation(true);
@@ -327,6 +375,11 @@ void CVELTUpdateEngine::EndOfRun() {
         view_.EnableStartButton(true);
     } else if (Cancelled) {
         view_.SetStatusLine("Die Aktualisierung wurde abgebrochen.");
+        view_.ShowStartButton(false);
+        view_.SetFrameButtonText(IDCANCEL, "&Schließen");
+    } else if (downloadFailed_ && !selfUpdated_) {
+        // Nothing came, and not for want of updates.
+        view_.SetStatusLine(texts::kDownloadFailedEnd);
         view_.ShowStartButton(false);
         view_.SetFrameButtonText(IDCANCEL, "&Schließen");
     } else if (selfUpdated_) {
@@ -349,11 +402,15 @@ void CVELTUpdateEngine::ApplyUpdates() {
     int row = 0;
     for (int i = 0; i < ProductList().GetCount(); ++i) {
         CVELTProduct& product = ProductList().GetAt(i);
-        if (!product.PatchPath.empty() && !Declined(i)) {
+        const int earlier = product.Selected ? EarlierRowOf(i) : -1;
+        if (earlier >= 0) {
+            SetRow(row, rowWords_[static_cast<size_t>(earlier)].c_str());
+            view_.Repaint();
+        } else if (!product.PatchPath.empty() && !Declined(i)) {
             LogPrintf(":: PATCH EXPLOSION %s\n", product.Title.c_str());
-            view_.SetRowStatus(row, status_word::kApplying);
+            SetRow(row, status_word::kApplying);
             const bool applied = driver.ApplyPatch(product);
-            view_.SetRowStatus(row, applied ? status_word::kApplied : status_word::kFailed);
+            SetRow(row, applied ? status_word::kApplied : status_word::kFailed);
             view_.Repaint();
         }
         if (product.Selected) ++row;
@@ -376,7 +433,7 @@ void CVELTUpdateEngine::TransferStarted() {
 void CVELTUpdateEngine::TransferProgress(DWORD received) {
     statistics_.Sample(received, EngineNowSeconds());
     // The last call of a transfer carries the listed size; it is always shown.
-    const bool last = ExpectedSize >= 0 && received >= static_cast<DWORD>(ExpectedSize);
+    const bool last = ExpectedSize >= 0 && received >= ExpectedSize;
     if (!last && !view_.ProgressDue()) return;
     view_.SetStatusLine(statistics_.ProgressText(received, ExpectedSize));
     const int position = CTransferStatistics::BarPosition(received, ExpectedSize);

@@ -9,6 +9,7 @@
 // so that all of it runs without widgets.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,7 +69,9 @@ public:
 
     bool Fetched = false;
     int ButtonState = StateReady;
-    LONG ExpectedSize = 0;  // the listed size of the file being transferred
+    // The listed size of the file being transferred; 64-bit, so that 2 GiB
+    // and more is a size and not kUnknownTransferSize.
+    std::int64_t ExpectedSize = 0;
 
     const CTransferStatistics& Statistics() const { return statistics_; }
     bool Declined(int index) const;
@@ -78,7 +81,8 @@ private:
     enum class Download { Fetched, Stopped, Failed };
 
     void StopBranch();
-    void SelfUpdateCheck(CVELTInternetHook& hook, CVELTProduct& scratch);
+    // False when the user stopped the utility's own download: the run ends.
+    bool SelfUpdateCheck(CVELTInternetHook& hook, CVELTProduct& scratch);
     // False when the products' loop is to end at once (a stop).
     bool CheckProduct(CVELTInternetHook& hook, CVELTProduct& scratch, int index, int row);
     void OfferInformationText(CVELTInternetHook& hook, CVELTProduct& scratch, CVELTProduct& product, int index,
@@ -89,6 +93,11 @@ private:
     Download FetchArchive(CVELTInternetHook& hook, const std::string& serverPath, const std::string& localPath,
                           DWORD listedSize);
     void WriteCheckDate(const CVELTProduct& product);
+    // A row's status, also kept for a second record of the same product.
+    void SetRow(int row, const char* word);
+    // The row of an earlier selected record of this product directory in
+    // this run, or -1.
+    int EarlierRowOf(int index) const;
     void EndOfRun();
     void StopAnimationAndBar();
 
@@ -98,6 +107,8 @@ private:
     ArchivePolicy signing_;
     bool signingNotSetUp_ = false;  // an archive was refused for it in this run
     bool selfUpdated_ = false;
+    bool downloadFailed_ = false;
+    std::vector<std::string> rowWords_;
 };
 
 // Where the engine takes its calendar seconds (the personality's clock).

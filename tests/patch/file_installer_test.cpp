@@ -70,6 +70,10 @@ TEST_F(FileInstall, VersionTable) {
         {"build decides upwards", Dll("1.0.0.9"), Dll("1.0.1.0"), true, old("1.0.0.9") + neu("1.0.1.0") + copied},
         {"numbers, not texts", Dll("1.10.0.0"), Dll("1.9.0.0"), false, old("1.10.0.0") + neu("1.9.0.0") + upd},
         {"numbers upwards", Dll("1.9.0.0"), Dll("1.10.0.0"), true, old("1.9.0.0") + neu("1.10.0.0") + copied},
+        // Each part is unsigned: 32768 and more is not below 32767.
+        {"past 32767", Dll("1.32767.0.0"), Dll("1.32768.0.0"), true, old("1.32767.0.0") + neu("1.32768.0.0") + copied},
+        {"65535 is the highest", Dll("1.65535.0.0"), Dll("1.32768.0.0"), false,
+         old("1.65535.0.0") + neu("1.32768.0.0") + upd},
         {"no target", kNone, Dll("1.0.0.3"), true, copied},
         {"source without version", Dll("1.0.0.3"), kBare, true, old("1.0.0.3") + copied},
         {"unversioned target", kBare, Dll("1.0.0.2"), true, copied},

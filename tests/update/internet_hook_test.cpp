@@ -152,9 +152,9 @@ TEST_P(SessionOnBothServers, CrossReferenceGivesTheLevelToSearchWith) {
     } cases[] = {
         {"GAME", "1.0.0.0", "1.0.0.2"},
         {"GAME", "1.1.0.0", "1.1.0.7"},
-        {"GAME", "3.0.0.0", "0"},    // no key for the version
-        {"NOREF", "1.0.0.0", "0"},   // no cross-reference file
-        {"NOGAME", "1.0.0.0", "0"},  // no product folder
+        {"GAME", "3.0.0.0", "0"},          // no key for the version
+        {"NOREF", "1.0.0.0", "0.0.0.0"},   // no cross-reference file: the level stays
+        {"NOGAME", "1.0.0.0", "0.0.0.0"},  // no product folder
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(std::string(k.dirName) + " " + k.version);

@@ -77,6 +77,33 @@ TEST_F(SelfUpdate, ProductsAreNotCheckedAndTheHelperRunsAtExit) {
     EXPECT_TRUE(WaitUntil([&] { return ReadHostFile(HostC("PROGS/VELTPat.exe")) == "new utility"; }, 20000));
 }
 
+// "&Anhalten" while the utility's own archive comes ends the run as a stop:
+// no product is checked and no information text offered.
+TEST_F(SelfUpdate, StopDuringTheOwnDownloadEndsTheRun) {
+    AddProduct("Alpha", "ALPHA", "1.0.0.5");
+    PutArchive("ALPHA", "1005ABCD.EXE", "A.DAT", "alpha", "1.0.0.6");
+    Put("private/update/ALPHA/1005ABCD.TXT", "Neu");
+    std::string big(256 * 1024, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 2654435761u) >> 13);
+    PutRawArchive("VELTPATCH", "4000ABCD.EXE", {{"VELTPat.exe", big}}, kSelfUpdateInf);
+    SERVE_OR_SKIP(ServerKind::Pyftpdlib);
+    int pumpsWhileDownloading = 0;
+    view_.onPump = [&] {
+        if (view_.progressVisible && ++pumpsWhileDownloading == 20) engine_->OnStartButton();
+    };
+    Run();
+    EXPECT_EQ(pumpsWhileDownloading >= 20, true);
+    EXPECT_EQ(view_.statusLines.back(), "Die Aktualisierung wurde abgebrochen.");
+    EXPECT_FALSE(view_.selfUpdated);
+    EXPECT_FALSE(view_.startVisible);
+    EXPECT_EQ(view_.frameText[2], "&Schließen");
+    EXPECT_EQ(view_.rows, (std::vector<std::string>{"Alpha|Ausstehend"}));
+    EXPECT_FALSE(LogHas("Prüfung läuft auf /private/update/ALPHA/1005????.EXE"));
+    ASSERT_EQ(calls_.size(), 1u);  // the self-update notice alone
+    EXPECT_EQ(calls_[0].caption, "AutoAktualisierung ");
+    EXPECT_TRUE(view_.detailsTexts.empty());
+}
+
 // Archives with a signing key set: only a valid signature for the archive's
 // own name and the set key lets it be applied.
 struct SignedCase {
