@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "platform/ui/system_metrics.h"
+#include "platform/ui/window_class.h"
 #include "tests/platform/ui/ui_test.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/xvfb.h"
@@ -111,6 +112,39 @@ TEST_F(MetricsTest, ScreenCursorAndStatusFont) {
     // Off screen nothing holds the pointer and no window is in front.
     EXPECT_EQ(GetCapture(), nullptr);
     EXPECT_EQ(GetForegroundWindow(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WindowClass, RegistrationAndLookup) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "VeltTestClass";
+    wc.hCursor = LoadCursorA(nullptr, IDC_HAND);
+    EXPECT_NE(RegisterClassA(&wc), 0);
+    SetLastError(0);
+    EXPECT_EQ(RegisterClassA(&wc), 0);  // once per process
+    EXPECT_EQ(GetLastError(), ERROR_CLASS_ALREADY_EXISTS);
+    WNDCLASSA got{};
+    ASSERT_TRUE(GetClassInfoA(nullptr, "VELTTESTCLASS", &got));  // names without case
+    EXPECT_EQ(got.hCursor, wc.hCursor);
+    EXPECT_STREQ(got.lpszClassName, "VeltTestClass");
+    EXPECT_FALSE(GetClassInfoA(nullptr, "NoSuchClass", &got));
+    EXPECT_EQ(GetLastError(), ERROR_CLASS_DOES_NOT_EXIST);
+    EXPECT_EQ(velt::ui::WindowClassOf("NoSuchClass").hCursor, nullptr);  // the default class
+    EXPECT_TRUE(UnregisterClassA("VeltTestClass", nullptr));
+    EXPECT_FALSE(UnregisterClassA("VeltTestClass", nullptr));
+
+    // The framework's classes: one name for the same arguments, none with a cursor unless asked.
+    LPCSTR plain = AfxRegisterWndClass(0);
+    EXPECT_STREQ(AfxRegisterWndClass(0), plain);
+    EXPECT_EQ(velt::ui::WindowClassOf(plain).hCursor, nullptr);
+    LPCSTR withCursor = AfxRegisterWndClass(CS_DBLCLKS, LoadCursorA(nullptr, IDC_ARROW));
+    EXPECT_STRNE(withCursor, plain);
+    EXPECT_EQ(velt::ui::WindowClassOf(withCursor).hCursor, LoadCursorA(nullptr, IDC_ARROW));
+    EXPECT_EQ(velt::ui::WindowClassOf(withCursor).style, CS_DBLCLKS);
 }
 
 }  // namespace
