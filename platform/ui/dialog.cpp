@@ -153,6 +153,12 @@ BOOL CDialog::Build(const DialogTemplate& t, CWnd* parent, bool modal) {
         auto* d = new velt::ui::DialogWindow(parentWidget ? parentWidget->window() : nullptr,
                                              velt::ui::DialogWindowFlags(t.style));
         d->onClose = [this] { SendMessage(WM_CLOSE); };
+        // As the dialog manager does with Escape: the cancel command.
+        d->onReject = [this] {
+            CWnd* cancel = GetDlgItem(IDCANCEL);
+            SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                        reinterpret_cast<LPARAM>(cancel ? cancel->GetSafeHwnd() : nullptr));
+        };
         st.window = d;
         w = d;
     }

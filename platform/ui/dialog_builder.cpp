@@ -216,6 +216,13 @@ DWORD ControlStyleOf(const QWidget* widget) {
 
 bool IsPushButton(const QWidget* widget) { return widget && widget->property(kPushButtonProperty).toBool(); }
 
+void DialogWindow::reject() {
+    if (onReject)
+        onReject();
+    else
+        QDialog::reject();
+}
+
 void DialogWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (onClose) onClose();

@@ -48,11 +48,16 @@ DWORD ControlStyleOf(const QWidget* widget);
 bool IsPushButton(const QWidget* widget);
 
 // The top-level window of a dialog: its close box goes to the handler
-// rather than closing the window, as WM_CLOSE does on Windows.
+// rather than closing the window, as WM_CLOSE does on Windows, and Qt's own
+// way out (Escape that no control took) goes to onReject, so that a dialog
+// ends only through EndDialog and with its IDCANCEL.
 class DialogWindow : public QDialog {
 public:
     DialogWindow(QWidget* owner, Qt::WindowFlags flags) : QDialog(owner, flags) {}
     std::function<void()> onClose;
+    std::function<void()> onReject;
+
+    void reject() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -28,16 +28,26 @@ protected:
         EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty()) << "a window was left over";
     }
 
-    // Runs the dialog modally; act runs once it is up, inside its loop.
+    // Runs the dialog modally; act runs once its window is active, inside
+    // its loop.
     static int RunModal(CVELTPatchDetailsDlg& dlg, std::function<void()> act) {
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!dlg.GetWidget() || !dlg.GetWidget()->isVisible()) return;
-            poll.stop();
-            act();
-        });
-        poll.start(5);
-        return dlg.DoModal();
+        struct OnActivation : QObject {
+            CVELTPatchDetailsDlg* dlg;
+            std::function<void()> act;
+            bool eventFilter(QObject* object, QEvent* e) override {
+                if (e->type() == QEvent::WindowActivate && act && dlg->GetWidget() && object == dlg->GetWidget()) {
+                    QTimer::singleShot(0, this, act);
+                    act = nullptr;
+                }
+                return false;
+            }
+        } later;
+        later.dlg = &dlg;
+        later.act = std::move(act);
+        qApp->installEventFilter(&later);
+        int result = dlg.DoModal();
+        qApp->removeEventFilter(&later);
+        return result;
     }
     static std::string Text(CWnd& dlg) {
         std::string text;
@@ -84,8 +94,10 @@ TEST_F(DetailsDialogTest, EveryWayOutButContinueSkipsThePatch) {
         {"Abbrechen", [](CVELTPatchDetailsDlg& d) {
              QTest::mouseClick(d.GetDlgItem(IDC_CANCEL_PATCH)->GetWidget(), Qt::LeftButton);
          }, IDCANCEL},
-        {"Escape", [](CVELTPatchDetailsDlg& d) {
-             d.SetForegroundWindow();
+        {"Escape at the focused button", [](CVELTPatchDetailsDlg&) {
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+         }, IDCANCEL},
+        {"Escape at the text", [](CVELTPatchDetailsDlg& d) {
              QTest::keyClick(d.GetDlgItem(IDC_DETAILS_TEXT)->GetWidget(), Qt::Key_Escape);
          }, IDCANCEL},
         {"close box", [](CVELTPatchDetailsDlg& d) { d.GetWidget()->close(); }, IDCANCEL},

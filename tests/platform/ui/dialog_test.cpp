@@ -7,6 +7,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "platform/core/last_error.h"
@@ -316,6 +319,56 @@ TEST_F(DialogTest, DoModalEndsWithTheResultAndDestroysTheWindow) {
 
     CDialog missing(777);
     EXPECT_EQ(missing.DoModal(), -1);
+}
+
+// Runs act once the modal dialog's window is active, inside its loop.
+class OnActivation : public QObject {
+public:
+    OnActivation(CDialog& dlg, std::function<void()> act) : dlg_(dlg), act_(std::move(act)) {
+        qApp->installEventFilter(this);
+    }
+    ~OnActivation() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* object, QEvent* e) override {
+        if (e->type() == QEvent::WindowActivate && act_ && dlg_.GetWidget() && object == dlg_.GetWidget()) {
+            QTimer::singleShot(0, this, act_);
+            act_ = nullptr;
+        }
+        return false;
+    }
+
+private:
+    CDialog& dlg_;
+    std::function<void()> act_;
+};
+
+// Every way that Escape can take ends the dialog through its cancel command
+// and EndDialog: with IDCANCEL, never with Qt's own rejection (-1).
+TEST_F(DialogTest, EscapeEndsAModalDialogWithIdCancel) {
+    struct Case {
+        const char* how;
+        std::function<void(FrameDlg&)> act;
+    } cases[] = {
+        {"at the focused button", [](FrameDlg& d) {
+             d.GetDlgItem(1005)->SetFocus();
+             Key(Qt::Key_Escape);
+         }},
+        {"at a control without the focus", [](FrameDlg& d) {
+             d.GetDlgItem(1005)->SetFocus();
+             QTest::keyClick(d.GetDlgItem(1040)->GetWidget(), Qt::Key_Escape);
+         }},
+        {"through the window's rejection", [](FrameDlg& d) {
+             static_cast<QDialog*>(d.GetWidget())->reject();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        FrameDlg dlg;
+        ASSERT_TRUE(dlg.InitModalIndirect(Frame()));
+        OnActivation later(dlg, [&] { c.act(dlg); });
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        EXPECT_EQ(dlg.calls.back(), "destroy");
+        EXPECT_EQ(std::count(dlg.calls.begin(), dlg.calls.end(), "cancel"), 1);
+    }
 }
 
 TEST_F(DialogTest, DestroyedWindowLeavesNoHandleOrControl) {
