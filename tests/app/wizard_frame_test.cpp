@@ -298,10 +298,16 @@ TEST_F(WizardFrameTest, EscapeInAPageEndsTheWizard) {
 
 TEST_F(WizardFrameTest, FirstTimerTickTriesTheBannerOnceAndTheHeaderStays) {
     TestFrame frame;
-    Open(frame);
+    // Armed by the creation, before any event is processed: the 10 ms tick
+    // may come while the frame becomes active.
+    ASSERT_TRUE(frame.Create(CVELTAutomatedUpdate::IDD, nullptr));
     EXPECT_EQ(frame.GetTimerId(), CVELTAutomatedUpdate::kStartTimer);
+    frame.ShowWindow(SW_SHOW);
+    frame.SetForegroundWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.GetWidget()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return frame.GetTimerId() == 0; }, 5000));
-    QTest::qWait(50);  // no second tick
+    // The first tick killed the timer: there is none left to tick again.
+    EXPECT_FALSE(frame.KillTimer(CVELTAutomatedUpdate::kStartTimer));
     EXPECT_EQ(frame.bannerTries, 1);
     EXPECT_FALSE(frame.HasBanner());
     EXPECT_TRUE(frame.GetDlgItem(IDC_HEADER)->IsWindowVisible());
