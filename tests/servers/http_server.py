@@ -4,7 +4,10 @@
 Prints its port on stdout once it listens on 127.0.0.1. Options:
   --delay SEC     wait before every answer
   --script JSON   {"delays": {"/path": SEC}, "status": {"/path": 404},
-                   "redirect": {"/old": "/new"}}
+                   "redirect": {"/old": "/new"}, "cut": {"/path": BYTES},
+                   "endless": ["/path"]}
+                  "cut" announces the whole file and closes the connection
+                  after BYTES; "endless" sends bytes until the client goes
   --tls CERT KEY  speak HTTPS
   --log FILE      one JSON object per request: method, path, version, headers
 """
@@ -46,6 +49,28 @@ class Handler(SimpleHTTPRequestHandler):
             self.send_header("Location", target)
             self.send_header("Content-Length", "0")
             self.end_headers()
+            return True
+        cut = SCRIPT.get("cut", {}).get(path)
+        if cut is not None and self.command == "GET":
+            with open(self.translate_path(path), "rb") as f:
+                body = f.read()
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body[:int(cut)])
+            self.wfile.flush()
+            self.close_connection = True
+            return True
+        if path in SCRIPT.get("endless", []) and self.command == "GET":
+            self.send_response(200)
+            self.end_headers()
+            self.close_connection = True
+            chunk = b"\xAA" * 65536
+            try:
+                while True:
+                    self.wfile.write(chunk)
+            except OSError:
+                pass
             return True
         status = SCRIPT.get("status", {}).get(path)
         if status:
