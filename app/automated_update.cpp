@@ -3,7 +3,6 @@
 #include <string>
 
 #include "app/about_dlg.h"
-#include "app/download_page_factory.h"
 #include "app/intro_dlg.h"
 #include "common/process_flags.h"
 #include "platform/files/files.h"
@@ -16,6 +15,7 @@
 #include "products/product_list.h"
 #include "products/product_search_dlg.h"
 #include "resources/resource.h"
+#include "update/download_progress.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ std::unique_ptr<CSubDlgDialog> CVELTAutomatedUpdate::MakePage(int index) {
     case 0: return std::make_unique<CVELTIntroDlg>(this);
     case 1: return std::make_unique<CVELTProductSearchDlg>(this);
     case 2: return std::make_unique<CVELTFoundProductsDlg>(this);
-    case 3: return MakeDownloadPage(this);
+    case 3: return std::make_unique<CVELTDownLoadProgress>(this);
     default: return nullptr;
     }
 }

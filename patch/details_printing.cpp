@@ -18,8 +18,8 @@ void CVELTPatchDetailsDlg::PrintDetails() {
     if (!dc.Attach(dialog.GetPrinterDC())) return;
 
     // The document is named after the text file.
-    size_t slash = m_TextPath.find_last_of('\\');
-    std::string docName = slash == std::string::npos ? m_TextPath : m_TextPath.substr(slash + 1);
+    size_t slash = textPath_.find_last_of('\\');
+    std::string docName = slash == std::string::npos ? textPath_ : textPath_.substr(slash + 1);
     std::string port = dialog.GetPortName();
     LogPrintf("Printer path %s\n", port.c_str());
 

@@ -37,13 +37,13 @@ BOOL CVELTPatchDetailsDlg::OnInitDialog() {
     LoadText();
     // Gone whether it could be read or not: the caller downloaded it for
     // this one showing.
-    DeleteFileA(m_TextPath.c_str());
+    DeleteFileA(textPath_.c_str());
     LayOutControls();
     return TRUE;  // the first control of the template, "&Abbrechen"
 }
 
 void CVELTPatchDetailsDlg::LoadText() {
-    HANDLE file = CreateFileA(m_TextPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    HANDLE file = CreateFileA(textPath_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
     DWORD length = GetFileSize(file, nullptr);

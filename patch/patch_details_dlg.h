@@ -17,8 +17,7 @@ public:
     explicit CVELTPatchDetailsDlg(CWnd* parent = nullptr);
 
     // Full path of the downloaded information text; set before DoModal.
-    std::string m_TextPath;
-    void SetTextPath(const std::string& path) { m_TextPath = path; }
+    void SetTextPath(const std::string& path) { textPath_ = path; }
 
     // Prints the edit control's current text on the printer the user picks.
     void PrintDetails();
@@ -36,4 +35,6 @@ protected:
 
 private:
     void LoadText();
+
+    std::string textPath_;
 };

@@ -23,16 +23,16 @@ std::string FileKey(int n) { return "File" + std::to_string(n); }
 
 CVELTPatchInstaller::CVELTPatchInstaller() : CVELTPatchInstaller(PatchFromArchive) {}
 
-CVELTPatchInstaller::CVELTPatchInstaller(int mode) : m_Mode(mode) {}
+CVELTPatchInstaller::CVELTPatchInstaller(int mode) : mode_(mode) {}
 
 CVELTPatchInstaller::~CVELTPatchInstaller() = default;
 
 bool CVELTPatchInstaller::ApplyPatch(const CVELTProduct& product) {
-    m_Success = true;
-    m_DeleteList.clear();
+    success_ = true;
+    deleteList_.clear();
     FixDirectories(product);
     std::string instructions = SourceDir + kInstructionFile;
-    if (!m_Success) {
+    if (!success_) {
         // What a failed explosion left may be cut short: installing it
         // would put a part of a file over a whole one.
         LogPrintf("Explosion failed, nothing applied from %s\n", SourceDir.c_str());
@@ -40,28 +40,28 @@ bool CVELTPatchInstaller::ApplyPatch(const CVELTProduct& product) {
         // Without instructions there is no new level to record: the old one
         // stays, so that the next run offers the patch again.
         LogPrintf("No %s in %s, nothing applied\n", kInstructionFile, SourceDir.c_str());
-        m_Success = false;
+        success_ = false;
     } else {
         InstallFiles(instructions);
         RunPatchProgram(instructions);
         DeletePatchFiles();
-        if (m_Success) RecordPatchVersion();
+        if (success_) RecordPatchVersion();
     }
     std::string upper = SourceDir + "VELTPAT.INF";
     DeleteFileA(upper.c_str());
     LogPrintf("Delete File %s\n", upper.c_str());
-    return m_Success;
+    return success_;
 }
 
 void CVELTPatchInstaller::FixDirectories(const CVELTProduct& product) {
-    if (m_Mode == PatchFromDirectory) {
+    if (mode_ == PatchFromDirectory) {
         SourceDir = product.PatchPath;
         // Names are appended to it.
         if (!SourceDir.empty() && SourceDir.back() != '\\') SourceDir += '\\';
         DestDir = product.Directory;
         return;
     }
-    m_Success = ExplodeArchive(product.PatchPath);
+    success_ = ExplodeArchive(product.PatchPath);
     SourceDir = ArchiveSourceDir(product.PatchPath);
     DestDir = ArchiveDestDir(SourceDir);
 }
@@ -94,10 +94,10 @@ void CVELTPatchInstaller::InstallEntry(const std::string& entry) {
     Destination = ResolveDestination(Destination, DestDir);
     std::string source = SourceDir + sourceName;
     LogPrintf("Copy from %s\n", source.c_str());
-    m_DeleteList.push_back(source);
+    deleteList_.push_back(source);
     // A file neither installed nor queued leaves the product between two
     // levels: the patch has not applied and is offered again next time.
-    if (!InstallFile(Destination + LastComponent(sourceName), source)) m_Success = false;
+    if (!InstallFile(Destination + LastComponent(sourceName), source)) success_ = false;
 }
 
 void CVELTPatchInstaller::RunPatchProgram(const std::string& instructions) {
@@ -108,12 +108,12 @@ void CVELTPatchInstaller::RunPatchProgram(const std::string& instructions) {
     DWORD waitTime = GetPrivateProfileIntA("Run", "WaitTime", 12000, instructions.c_str());
     LogPrintf("Run EXE: %s\n", Destination.c_str());
     // The program runs even after a failed file; it cannot make the patch whole.
-    if (!RunProgram(Destination, wait, waitTime)) m_Success = false;
+    if (!RunProgram(Destination, wait, waitTime)) success_ = false;
 }
 
 void CVELTPatchInstaller::DeletePatchFiles() {
     velt::InUseScanScope scan;
-    for (const std::string& path : m_DeleteList) {
+    for (const std::string& path : deleteList_) {
         LogPrintf("Delete File %s\n", path.c_str());
         DeleteFileA(path.c_str());
     }

@@ -26,7 +26,7 @@ public:
     // installs nothing.
     bool ApplyPatch(const CVELTProduct& product);
 
-    int GetMode() const { return m_Mode; }
+    int GetMode() const { return mode_; }
 
     std::string CurrentEntry;  // the [Files] entry being processed
     std::string SourceDir;     // holds the patch files and the instruction file; ends with "\"
@@ -41,7 +41,7 @@ private:
     void DeletePatchFiles();
     void RecordPatchVersion();
 
-    int m_Mode;
-    bool m_Success = true;
-    std::vector<std::string> m_DeleteList;
+    int mode_;
+    bool success_ = true;
+    std::vector<std::string> deleteList_;
 };

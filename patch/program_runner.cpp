@@ -50,8 +50,8 @@ void ShowLastError() {
     LocalFree(text);
 }
 
-// Quotes only a path that needs it, so that every other command line stays
-// as it always was.
+// Quotes only a path that holds a blank; any other command line is the
+// plain concatenation.
 std::string QuotedIfBlank(const std::string& path) {
     return path.find(' ') == std::string::npos ? path : "\"" + path + "\"";
 }

@@ -10,7 +10,7 @@ void CVELTProductList::AddProduct(const std::string& title, const std::string& d
                                   const std::string& patchDate, const std::string& patchVersion,
                                   const std::string& version) {
     // The array grows by ten records at a time.
-    if (m_Products.size() == m_Products.capacity()) m_Products.reserve(m_Products.size() + 10);
+    if (products_.size() == products_.capacity()) products_.reserve(products_.size() + 10);
     auto record = std::make_unique<CVELTProduct>();
     record->Title = title;
     record->DirName = velt::ToUpperAscii(dirName);
@@ -18,22 +18,22 @@ void CVELTProductList::AddProduct(const std::string& title, const std::string& d
     record->PatchDate = patchDate;
     record->PatchVersion = patchVersion;
     record->Version = version;
-    m_Products.push_back(std::move(record));
+    products_.push_back(std::move(record));
 }
 
 CVELTProduct& CVELTProductList::GetAt(int index) {
     if (index < 0 || index >= GetCount()) throw std::out_of_range("product index");
-    return *m_Products[static_cast<size_t>(index)];
+    return *products_[static_cast<size_t>(index)];
 }
 
 const CVELTProduct& CVELTProductList::GetAt(int index) const {
     if (index < 0 || index >= GetCount()) throw std::out_of_range("product index");
-    return *m_Products[static_cast<size_t>(index)];
+    return *products_[static_cast<size_t>(index)];
 }
 
 void CVELTProductList::RemoveAll() {
-    m_Products.clear();
-    m_Products.shrink_to_fit();
+    products_.clear();
+    products_.shrink_to_fit();
 }
 
 CVELTProductList& ProductList() {

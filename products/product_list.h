@@ -21,7 +21,7 @@ public:
     void AddProduct(const std::string& title, const std::string& dirName, const std::string& directory,
                     const std::string& patchDate, const std::string& patchVersion, const std::string& version);
 
-    int GetCount() const { return static_cast<int>(m_Products.size()); }
+    int GetCount() const { return static_cast<int>(products_.size()); }
     // The record at an index in [0, GetCount()).
     CVELTProduct& GetAt(int index);
     const CVELTProduct& GetAt(int index) const;
@@ -32,7 +32,7 @@ public:
     bool ProductsFound = false;
 
 private:
-    std::vector<std::unique_ptr<CVELTProduct>> m_Products;
+    std::vector<std::unique_ptr<CVELTProduct>> products_;
 };
 
 // The one list of the process.

@@ -73,7 +73,6 @@ public:
     // and more is a size and not kUnknownTransferSize.
     std::int64_t ExpectedSize = 0;
 
-    const CTransferStatistics& Statistics() const { return statistics_; }
     bool Declined(int index) const;
     bool SelfUpdated() const { return selfUpdated_; }
 

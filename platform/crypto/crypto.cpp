@@ -179,13 +179,13 @@ BOOL CryptHashData(HCRYPTHASH hash, const BYTE* data, DWORD dataLength, DWORD fl
 
 BOOL CryptDestroyHash(HCRYPTHASH hash) { return Destroy<Hash>(hash); }
 
-BOOL CryptSignHashA(HCRYPTHASH hash, DWORD keySpec, LPCSTR /*description*/, DWORD flags, BYTE* signature,
+BOOL CryptSignHashA(HCRYPTHASH hash, DWORD keyUse, LPCSTR /*description*/, DWORD flags, BYTE* signature,
                     DWORD* signatureLength) {
     auto h = Lookup<Hash>(hash);
     if (!h) return Fail(ERROR_INVALID_HANDLE);
     if (!signatureLength) return Fail(ERROR_INVALID_PARAMETER);
     if (flags) return Fail(NTE_BAD_FLAGS);
-    if (keySpec != AT_SIGNATURE) return Fail(NTE_BAD_KEY);
+    if (keyUse != AT_SIGNATURE) return Fail(NTE_BAD_KEY);
     std::shared_ptr<Key> key;
     {
         std::lock_guard<std::mutex> hold(h->provider->lock);

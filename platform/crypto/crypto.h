@@ -67,7 +67,7 @@ BOOL CryptDestroyHash(HCRYPTHASH hash);
 
 // Both end the hash: it takes no more data afterwards (NTE_BAD_HASH_STATE).
 // With a null signature, CryptSignHashA only reports the length.
-BOOL CryptSignHashA(HCRYPTHASH hash, DWORD keySpec, LPCSTR description, DWORD flags, BYTE* signature,
+BOOL CryptSignHashA(HCRYPTHASH hash, DWORD keyUse, LPCSTR description, DWORD flags, BYTE* signature,
                     DWORD* signatureLength);
 BOOL CryptVerifySignatureA(HCRYPTHASH hash, const BYTE* signature, DWORD signatureLength, HCRYPTKEY pubKey,
                            LPCSTR description, DWORD flags);

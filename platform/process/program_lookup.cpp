@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 #include <vector>
 
@@ -23,6 +24,21 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsRegularFile(const std::string& host) {
     struct stat st;
     return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// True as soon as visit is true for a directory of the host's PATH. Only
+// absolute entries count: a child process starts in another directory.
+bool AnyHostPathDir(const std::function<bool(const std::string&)>& visit) {
+    const char* path = std::getenv("PATH");
+    const std::string p = path ? path : "";
+    for (std::size_t start = 0; start <= p.size();) {
+        std::size_t end = p.find(':', start);
+        if (end == std::string::npos) end = p.size();
+        const std::string dir = p.substr(start, end - start);
+        start = end + 1;
+        if (!dir.empty() && dir[0] == '/' && visit(dir)) return true;
+    }
+    return false;
 }
 
 bool HasExtension(const std::string& name) {
@@ -73,18 +89,7 @@ bool Probe(const std::string& name, std::string& host) {
     if (cwd.back() != '\\') cwd += '\\';
     for (const std::string& dir : {cwd, SystemDirWin() + "\\", WindowsDirWin() + "\\"})
         if (ProbeWin(dir + name, host)) return true;
-    const char* path = std::getenv("PATH");
-    std::string p = path ? path : "";
-    std::size_t start = 0;
-    while (start <= p.size()) {
-        std::size_t end = p.find(':', start);
-        if (end == std::string::npos) end = p.size();
-        std::string dir = p.substr(start, end - start);
-        start = end + 1;
-        if (dir.empty() || dir[0] != '/') continue;  // only absolute entries: the child starts elsewhere
-        if (ProbeHostDir(dir, name, host)) return true;
-    }
-    return false;
+    return AnyHostPathDir([&](const std::string& dir) { return ProbeHostDir(dir, name, host); });
 }
 
 // ERROR_PATH_NOT_FOUND when the directory that the name names is missing.
@@ -166,19 +171,14 @@ void EnsureCommandInterpreter() {
 }
 
 std::string FindOnHostPath(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string p = path ? path : "";
-    std::size_t start = 0;
-    while (start <= p.size()) {
-        std::size_t end = p.find(':', start);
-        if (end == std::string::npos) end = p.size();
-        std::string dir = p.substr(start, end - start);
-        start = end + 1;
-        if (dir.empty() || dir[0] != '/') continue;
+    std::string found;
+    AnyHostPathDir([&](const std::string& dir) {
         std::string h = dir + "/" + name;
-        if (IsRegularFile(h) && ::access(h.c_str(), X_OK) == 0) return h;
-    }
-    return {};
+        if (!IsRegularFile(h) || ::access(h.c_str(), X_OK) != 0) return false;
+        found = std::move(h);
+        return true;
+    });
+    return found;
 }
 
 }  // namespace velt

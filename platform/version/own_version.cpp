@@ -6,7 +6,7 @@ namespace velt::version {
 
 const std::vector<std::uint8_t>& OwnVersionBlock() {
     static const std::vector<std::uint8_t> block = [] {
-        VersionBlockSpec layout;
+        VersionBlockContents layout;
         layout.fixed = MakeFixedFileInfo(4, 0, 0, 0);
         // Written as a Windows-1252 escape so that the text does not depend on
         // the compiler's execution character set.

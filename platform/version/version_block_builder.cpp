@@ -78,7 +78,7 @@ VS_FIXEDFILEINFO MakeFixedFileInfo(WORD major, WORD minor, WORD build, WORD revi
     return f;
 }
 
-std::vector<std::uint8_t> BuildVersionBlock(const VersionBlockSpec& layout) {
+std::vector<std::uint8_t> BuildVersionBlock(const VersionBlockContents& layout) {
     BlockWriter w;
     const std::size_t root = w.Begin("VS_VERSION_INFO", layout.hasFixed ? sizeof(VS_FIXEDFILEINFO) : 0, false);
     if (layout.hasFixed) WriteFixed(w, layout.fixed);

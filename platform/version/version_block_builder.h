@@ -17,7 +17,7 @@ struct VersionStringTable {
     std::vector<std::pair<std::string, std::string>> strings;  // name, value (Windows-1252)
 };
 
-struct VersionBlockSpec {
+struct VersionBlockContents {
     bool hasFixed = true;
     VS_FIXEDFILEINFO fixed{};
     std::vector<VersionStringTable> tables;
@@ -30,6 +30,6 @@ VS_FIXEDFILEINFO MakeFixedFileInfo(WORD major, WORD minor, WORD build, WORD revi
 
 // The block (its root's wLength is its size), or an empty vector when the
 // contents would not fit the 64 KiB that a block's 16-bit lengths allow.
-std::vector<std::uint8_t> BuildVersionBlock(const VersionBlockSpec& layout);
+std::vector<std::uint8_t> BuildVersionBlock(const VersionBlockContents& layout);
 
 }  // namespace velt::version

@@ -21,6 +21,7 @@
 #include "products/product_list.h"
 #include "products/product_search_dlg.h"
 #include "resources/resource.h"
+#include "tests/app/wizard_frame_fixture.h"
 #include "tests/support/temp_root.h"
 
 namespace {
@@ -72,30 +73,8 @@ private:
     CWnd* banner = nullptr;
 };
 
-class WizardFrameTest : public ::testing::Test {
+class WizardFrameTest : public velt::test::WizardFrameFixture {
 protected:
-    void SetUp() override { ASSERT_NE(velt::ui::EnsureApplication(), nullptr); }
-    void TearDown() override {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QString left;
-        for (QWidget* w : QApplication::topLevelWidgets()) left += w->windowTitle() + " ";
-        EXPECT_TRUE(left.isEmpty()) << "windows left over: " << left.toStdString();
-    }
-
-    // Creates the frame as the application does (without owner), shown and
-    // active, without entering its modal loop.
-    static void Open(CVELTAutomatedUpdate& frame) {
-        ASSERT_TRUE(frame.Create(CVELTAutomatedUpdate::IDD, nullptr));
-        frame.ShowWindow(SW_SHOW);
-        frame.SetForegroundWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.GetWidget()));
-    }
-    static void Click(CWnd& dlg, int id) {
-        CWnd* button = dlg.GetDlgItem(id);
-        ASSERT_NE(button, nullptr);
-        QTest::mouseClick(button->GetWidget(), Qt::LeftButton);
-        velt::ui::ProcessPendingEvents();
-    }
     static void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QWidget* focus = QApplication::focusWidget();
         ASSERT_NE(focus, nullptr);

@@ -11,6 +11,7 @@
 #include "platform/files/files.h"
 #include "platform/ui/application.h"
 #include "platform/ui/message_pump.h"
+#include "tests/platform/ui/ui_test.h"
 #include "tests/support/temp_root.h"
 
 namespace {
@@ -20,14 +21,8 @@ using velt::test::WriteHostFile;
 
 constexpr char kTextPath[] = "C:\\GAME\\~VELTPat\\10050001.TXT";
 
-class DetailsDialogTest : public ::testing::Test {
+class DetailsDialogTest : public velt::test::UiTest {
 protected:
-    void SetUp() override { ASSERT_NE(velt::ui::EnsureApplication(), nullptr); }
-    void TearDown() override {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty()) << "a window was left over";
-    }
-
     // Runs the dialog modally; act runs once its window is active, inside
     // its loop.
     static int RunModal(CVELTPatchDetailsDlg& dlg, std::function<void()> act) {

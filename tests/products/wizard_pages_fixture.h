@@ -21,14 +21,15 @@
 #include "products/found_products_dlg.h"
 #include "products/product_list.h"
 #include "products/product_search_dlg.h"
+#include "tests/app/wizard_frame_fixture.h"
 #include "tests/support/temp_root.h"
 
 namespace velt::test {
 
-class WizardPagesTest : public ::testing::Test {
+class WizardPagesTest : public WizardFrameFixture {
 public:
     void SetUp() override {
-        ASSERT_NE(velt::ui::EnsureApplication(), nullptr);
+        WizardFrameFixture::SetUp();
         // The diagnostic log is written when "\VELTPatch.log" exists at start.
         ASSERT_TRUE(SetCurrentDirectoryA("C:\\"));
         WriteHostFile(HostC("VELTPatch.log"), "");
@@ -37,26 +38,11 @@ public:
     void TearDown() override {
         app_.m_pMainWnd = nullptr;
         LogShutdown();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QString left;
-        for (QWidget* w : QApplication::topLevelWidgets()) left += w->windowTitle() + " ";
-        EXPECT_TRUE(left.isEmpty()) << "windows left over: " << left.toStdString();
+        WizardFrameFixture::TearDown();
     }
 
-    // Shown and active as the application runs it, without its modal loop.
-    void Open(CVELTAutomatedUpdate& frame) {
-        ASSERT_TRUE(frame.Create(CVELTAutomatedUpdate::IDD, nullptr));
-        app_.m_pMainWnd = &frame;
-        frame.ShowWindow(SW_SHOW);
-        frame.SetForegroundWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.GetWidget()));
-    }
-    static void Click(CWnd& dlg, int id) {
-        CWnd* button = dlg.GetDlgItem(id);
-        ASSERT_NE(button, nullptr);
-        QTest::mouseClick(button->GetWidget(), Qt::LeftButton);
-        velt::ui::ProcessPendingEvents();
-    }
+    // As the application runs it: the frame is the main window.
+    void Open(CVELTAutomatedUpdate& frame) { WizardFrameFixture::Open(frame, &app_); }
     // Until the page's outcome text shows and the messages it posted are
     // handled.
     static void WaitForOutcome(CVELTAutomatedUpdate& frame) {

@@ -147,7 +147,7 @@ TEST(VersionParser, DamagedStructuresGiveErrors) {
 TEST(VersionParser, BlockViewStaysInsideItsNodes) {
     // A string node that claims more than its table holds is cut at the
     // table's end; a value longer than its node is cut at the node's end.
-    VersionBlockSpec layout;
+    VersionBlockContents layout;
     layout.fixed = MakeFixedFileInfo(1, 0, 0, 0);
     layout.tables.push_back({"040904B0", {{"A", "first"}, {"B", "second"}}});
     auto block = BuildVersionBlock(layout);
@@ -163,7 +163,7 @@ TEST(VersionParser, BlockViewStaysInsideItsNodes) {
 }
 
 TEST(VersionParser, BuilderRoundTrip) {
-    VersionBlockSpec layout;
+    VersionBlockContents layout;
     layout.fixed = MakeFixedFileInfo(1, 10, 300, 65535);
     layout.tables.push_back({"040704E4", {{"Name", "Größe"}, {"Empty", ""}}});
     layout.translations = {{0x0407, 1252}};

@@ -1,0 +1,28 @@
+// The real wizard frame off screen, opened as the application opens it, for
+// the tests of the frame and of its pages.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "app/automated_update.h"
+#include "platform/ui/win_app.h"
+#include "tests/platform/ui/ui_test.h"
+
+namespace velt::test {
+
+class WizardFrameFixture : public UiTest {
+protected:
+    // Created without owner, shown and active, without entering its modal
+    // loop; with app, the frame is that application's main window.
+    static void Open(CVELTAutomatedUpdate& frame, CWinApp* app = nullptr) {
+        ASSERT_TRUE(frame.Create(CVELTAutomatedUpdate::IDD, nullptr));
+        if (app) app->m_pMainWnd = &frame;
+        frame.ShowWindow(SW_SHOW);
+        frame.SetForegroundWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.GetWidget()));
+    }
+};
+
+}  // namespace velt::test
