@@ -64,6 +64,10 @@ public:
         image_ = image;
         return true;
     }
+    QImage* Pixels() override {
+        End();
+        return image_;
+    }
 
 private:
     void End() {
@@ -75,6 +79,11 @@ private:
 };
 
 }  // namespace
+
+DcDevice::DcDevice()
+    : pen(static_cast<HPEN>(GetStockObject(BLACK_PEN))),
+      brush(static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))),
+      palette(static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE))) {}
 
 DcDevice::~DcDevice() = default;
 
@@ -285,6 +294,11 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
         d->font = static_cast<HFONT>(object);
         return previous;
     }
+    switch (velt::ui::KindOf(object)) {
+    case velt::ui::GdiKind::Pen: return std::exchange(d->pen, static_cast<HPEN>(object));
+    case velt::ui::GdiKind::Brush: return std::exchange(d->brush, static_cast<HBRUSH>(object));
+    default: break;
+    }
     if (velt::ui::BitmapImage(static_cast<HBITMAP>(object))) {
         HGDIOBJ previous = d->bitmap;
         if (!d->SelectBitmap(static_cast<HBITMAP>(object))) return nullptr;
@@ -331,6 +345,9 @@ BOOL CDC::DeleteDC() {
     if (!m_hDC) return FALSE;
     font_ = nullptr;
     bitmap_ = nullptr;
+    pen_ = nullptr;
+    brush_ = nullptr;
+    palette_ = nullptr;
     return ::DeleteDC(Detach());
 }
 
@@ -413,15 +430,8 @@ void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color) {
     if (QPainter* p = d->Painter()) p->fillRect(QRect(x, y, cx, cy), velt::ui::Color(color));
 }
 
-BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSource, int ySource, DWORD) {
-    DcDevice* d = DeviceOf(m_hDC);
-    DcDevice* s = source ? DeviceOf(source->m_hDC) : nullptr;
-    QImage* from = s && s->bitmap ? velt::ui::BitmapImage(s->bitmap) : nullptr;
-    QPainter* p = d ? d->Painter() : nullptr;
-    if (!p || !from) return FALSE;
-    // Only copies: the banner's pictures and buffers need no other raster operation.
-    p->drawImage(QPoint(x, y), *from, QRect(xSource, ySource, width, height));
-    return TRUE;
+BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSource, int ySource, DWORD rop) {
+    return ::BitBlt(m_hDC, x, y, width, height, source ? source->m_hDC : nullptr, xSource, ySource, rop);
 }
 
 BOOL CFont::CreatePointFont(int pointSize, LPCSTR faceName, CDC* dc) {

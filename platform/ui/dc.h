@@ -55,8 +55,76 @@ constexpr UINT DT_END_ELLIPSIS = 0x8000u;
 // StartDoc and the page calls fail with this.
 constexpr int SP_ERROR = -1;
 
-// BitBlt.
+// Raster operations of BitBlt and StretchDIBits: dest = source, source AND
+// dest, source OR dest, source AND brush, and the others' usual meaning.
 constexpr DWORD SRCCOPY = 0x00CC0020u;
+constexpr DWORD SRCPAINT = 0x00EE0086u;
+constexpr DWORD SRCAND = 0x008800C6u;
+constexpr DWORD SRCINVERT = 0x00660046u;
+constexpr DWORD NOTSRCCOPY = 0x00330008u;
+constexpr DWORD MERGECOPY = 0x00C000CAu;
+constexpr DWORD PATCOPY = 0x00F00021u;
+constexpr DWORD BLACKNESS = 0x00000042u;
+constexpr DWORD WHITENESS = 0x00FF0062u;
+
+// Stretch modes; every mode here takes the nearest source pixel, which is
+// what COLORONCOLOR does.
+constexpr int BLACKONWHITE = 1;
+constexpr int WHITEONBLACK = 2;
+constexpr int COLORONCOLOR = 3;
+constexpr int HALFTONE = 4;
+constexpr int STRETCH_DELETESCANS = COLORONCOLOR;
+
+// Device-independent bitmaps (wingdi.h): a 40-byte header, the colour
+// table (RGBQUAD entries, or 16-bit palette indices with DIB_PAL_COLORS),
+// and the rows, bottom up for a positive height.
+#pragma pack(push, 2)
+struct BITMAPFILEHEADER {
+    WORD bfType;  // "BM"
+    DWORD bfSize;
+    WORD bfReserved1;
+    WORD bfReserved2;
+    DWORD bfOffBits;
+};
+#pragma pack(pop)
+struct BITMAPINFOHEADER {
+    DWORD biSize;
+    LONG biWidth;
+    LONG biHeight;
+    WORD biPlanes;
+    WORD biBitCount;
+    DWORD biCompression;
+    DWORD biSizeImage;
+    LONG biXPelsPerMeter;
+    LONG biYPelsPerMeter;
+    DWORD biClrUsed;
+    DWORD biClrImportant;
+};
+struct BITMAPCOREHEADER {
+    DWORD bcSize;  // 12
+    WORD bcWidth;
+    WORD bcHeight;
+    WORD bcPlanes;
+    WORD bcBitCount;
+};
+struct RGBQUAD {
+    BYTE rgbBlue;
+    BYTE rgbGreen;
+    BYTE rgbRed;
+    BYTE rgbReserved;
+};
+struct BITMAPINFO {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[1];
+};
+static_assert(sizeof(BITMAPFILEHEADER) == 14 && sizeof(BITMAPINFOHEADER) == 40);
+constexpr DWORD BI_RGB = 0;
+constexpr DWORD BI_RLE8 = 1;
+constexpr DWORD BI_RLE4 = 2;
+constexpr DWORD BI_BITFIELDS = 3;
+constexpr UINT DIB_RGB_COLORS = 0;
+constexpr UINT DIB_PAL_COLORS = 1;
+constexpr int GDI_ERROR = -1;
 
 struct TEXTMETRICA {
     LONG tmHeight;  // ascent + descent
@@ -114,6 +182,36 @@ COLORREF SetTextColor(HDC dc, COLORREF color);
 COLORREF SetBkColor(HDC dc, COLORREF color);
 int SetBkMode(HDC dc, int mode);
 
+// Drawing. Rectangles are half-open, lines leave out their end point, and a
+// pen of width w covers w pixels across its path, from w / 2 before it.
+BOOL MoveToEx(HDC dc, int x, int y, LPPOINT previous);
+BOOL LineTo(HDC dc, int x, int y);
+// Fills [left, right) x [top, bottom) with the brush.
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+// The outline in the current pen, the inside in the current brush. With the
+// null pen the fill covers [left, right - 1) x [top, bottom - 1), as on Windows.
+BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int xSource, int ySource, DWORD rop);
+// A palette for the device context; returns the one selected before.
+HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground);
+// Every colour is shown as it is here: returns the number of entries of the
+// selected palette that were mapped (0 for the default palette).
+UINT RealizePalette(HDC dc);
+int SetStretchBltMode(HDC dc, int mode);
+int GetStretchBltMode(HDC dc);
+// The DIB's rows from startScan on (lines of them at bits) go to the
+// rectangle at (x, y): source (xSource, ySource) is the lower left corner of
+// the part shown, counted from the bottom row of a bottom-up DIB. Returns the
+// number of scan lines set, 0 on failure. DIB_PAL_COLORS takes the colours
+// from the palette selected in the device context.
+int SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int xSource, int ySource, UINT startScan,
+                      UINT lines, const void* bits, const BITMAPINFO* info, UINT usage);
+// The source rectangle (same corner as above) scaled to the destination with
+// the nearest pixel; returns the number of scan lines drawn, 0 on failure.
+int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSource, int ySource,
+                  int sourceWidth, int sourceHeight, const void* bits, const BITMAPINFO* info, UINT usage,
+                  DWORD rop);
+
 class CDC {
 public:
     CDC() = default;
@@ -158,7 +256,25 @@ public:
     void FillSolidRect(int x, int y, int cx, int cy, COLORREF color);
     BOOL BitBlt(int x, int y, int width, int height, CDC* source, int xSource, int ySource, DWORD rop);
 
+    // Return the pen or brush selected before through this CDC (null when it
+    // was another; null selects the stock black pen or white brush).
+    CPen* SelectObject(CPen* pen);
+    CBrush* SelectObject(CBrush* brush);
+    HGDIOBJ SelectStockObject(int index);
+    // Null selects the default palette.
+    CPalette* SelectPalette(CPalette* palette, BOOL forceBackground);
+    UINT RealizePalette();
+    POINT MoveTo(int x, int y);
+    BOOL LineTo(int x, int y);
+    void FillRect(LPCRECT rect, CBrush* brush);
+    BOOL Rectangle(int left, int top, int right, int bottom);
+    BOOL Rectangle(LPCRECT rect);
+    int SetStretchBltMode(int mode);
+
 private:
     CFont* font_ = nullptr;
     CBitmap* bitmap_ = nullptr;
+    CPen* pen_ = nullptr;
+    CBrush* brush_ = nullptr;
+    CPalette* palette_ = nullptr;
 };

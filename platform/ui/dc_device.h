@@ -33,6 +33,14 @@ public:
     virtual bool SelectBitmap(HBITMAP bitmap) { return false; }
     // The metrics of a text height given outright (recording device).
     virtual bool FixedMetrics(TEXTMETRICA* metrics) { return false; }
+    // The pixels to draw on (RGB32), for drawing that does not go through
+    // the painter, which this ends; null when there are none (printers, the
+    // recording device, a window that is gone).
+    virtual QImage* Pixels() { return nullptr; }
+    // The part of the pixels that may be drawn; null for all of them.
+    virtual QRect Clip() const { return QRect(); }
+    // Told after pixels were drawn.
+    virtual void Drawn(const QRect& area) {}
 
     // The drawing state.
     HFONT font = nullptr;  // null: the device's default
@@ -41,6 +49,13 @@ public:
     COLORREF bkColor = RGB(255, 255, 255);
     int bkMode = OPAQUE;
     LOGFONTA defaultFont{};
+    HPEN pen;
+    HBRUSH brush;
+    HPALETTE palette;
+    POINT position{0, 0};
+    int stretchMode = BLACKONWHITE;
+
+    DcDevice();
 
     QFont CurrentFont();
 };

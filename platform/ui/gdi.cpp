@@ -19,10 +19,15 @@ namespace velt::ui {
 namespace {
 
 struct GdiObject {
-    enum class Kind { Bitmap, Font } kind;
+    using Kind = GdiKind;
+    Kind kind;
     QImage image;    // Bitmap
     bool selected = false;
+    bool stock = false;
     LOGFONTA font{};  // Font
+    PenData pen{};    // Pen
+    BrushData brush;  // Brush
+    std::vector<PALETTEENTRY> palette;  // Palette
 };
 
 // Live objects by handle. GDI objects belong to the user-interface thread
@@ -43,6 +48,60 @@ void* Add(std::unique_ptr<GdiObject> object) {
     return handle;
 }
 
+std::unique_ptr<GdiObject> NewObject(GdiKind kind) {
+    auto o = std::make_unique<GdiObject>();
+    o->kind = kind;
+    return o;
+}
+
+void* NewPen(int style, int width, COLORREF color) {
+    auto o = NewObject(GdiKind::Pen);
+    o->pen = PenData{style == PS_NULL ? PS_NULL : PS_SOLID, std::max(1, width), color & 0xFFFFFF};
+    return Add(std::move(o));
+}
+
+void* NewBrush(BrushData brush) {
+    auto o = NewObject(GdiKind::Brush);
+    o->brush = std::move(brush);
+    return Add(std::move(o));
+}
+
+// The 20 static colours of the system palette.
+std::vector<PALETTEENTRY> DefaultPaletteEntries() {
+    static const BYTE rgb[20][3] = {
+        {0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128},
+        {128, 0, 128},   {0, 128, 128},   {192, 192, 192}, {192, 220, 192}, {166, 202, 240},
+        {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0},
+        {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
+    std::vector<PALETTEENTRY> entries;
+    for (const auto& c : rgb) entries.push_back(PALETTEENTRY{c[0], c[1], c[2], 0});
+    return entries;
+}
+
+void* NewStock(int index) {
+    std::unique_ptr<GdiObject> o;
+    auto solid = [](COLORREF c) {
+        BrushData b;
+        b.color = c;
+        return b;
+    };
+    switch (index) {
+    case WHITE_BRUSH: o = NewObject(GdiKind::Brush); o->brush = solid(RGB(255, 255, 255)); break;
+    case LTGRAY_BRUSH: o = NewObject(GdiKind::Brush); o->brush = solid(RGB(192, 192, 192)); break;
+    case GRAY_BRUSH: o = NewObject(GdiKind::Brush); o->brush = solid(RGB(128, 128, 128)); break;
+    case DKGRAY_BRUSH: o = NewObject(GdiKind::Brush); o->brush = solid(RGB(64, 64, 64)); break;
+    case BLACK_BRUSH: o = NewObject(GdiKind::Brush); o->brush = solid(RGB(0, 0, 0)); break;
+    case NULL_BRUSH: o = NewObject(GdiKind::Brush); o->brush.hollow = true; break;
+    case WHITE_PEN: o = NewObject(GdiKind::Pen); o->pen = PenData{PS_SOLID, 1, RGB(255, 255, 255)}; break;
+    case BLACK_PEN: o = NewObject(GdiKind::Pen); o->pen = PenData{PS_SOLID, 1, RGB(0, 0, 0)}; break;
+    case NULL_PEN: o = NewObject(GdiKind::Pen); o->pen = PenData{PS_NULL, 1, 0}; break;
+    case DEFAULT_PALETTE: o = NewObject(GdiKind::Palette); o->palette = DefaultPaletteEntries(); break;
+    default: return nullptr;
+    }
+    o->stock = true;
+    return Add(std::move(o));
+}
+
 bool IsResourceId(LPCSTR name) { return reinterpret_cast<std::uintptr_t>(name) <= 0xFFFF; }
 
 QString FamilyOf(const LOGFONTA& f) {
@@ -57,7 +116,7 @@ QString FamilyOf(const LOGFONTA& f) {
 }  // namespace
 
 QImage* BitmapImage(HBITMAP bitmap) {
-    GdiObject* o = Find(bitmap, GdiObject::Kind::Bitmap);
+    GdiObject* o = Find(bitmap, GdiKind::Bitmap);
     return o ? &o->image : nullptr;
 }
 
@@ -70,6 +129,33 @@ HBITMAP NewBitmap(QImage image) {
 
 void MarkSelected(HBITMAP bitmap, bool selected) {
     if (GdiObject* o = Find(bitmap, GdiObject::Kind::Bitmap)) o->selected = selected;
+}
+
+const PenData* PenOf(HPEN pen) {
+    GdiObject* o = Find(pen, GdiKind::Pen);
+    return o ? &o->pen : nullptr;
+}
+
+const BrushData* BrushOf(HBRUSH brush) {
+    GdiObject* o = Find(brush, GdiKind::Brush);
+    return o ? &o->brush : nullptr;
+}
+
+const std::vector<PALETTEENTRY>* PaletteOf(HPALETTE palette) {
+    GdiObject* o = Find(palette, GdiKind::Palette);
+    return o ? &o->palette : nullptr;
+}
+
+GdiKind KindOf(HGDIOBJ object) {
+    auto it = Objects().find(object);
+    return it == Objects().end() ? GdiKind::None : it->second->kind;
+}
+
+COLORREF PaletteColor(HPALETTE palette, UINT index) {
+    const std::vector<PALETTEENTRY>* entries = PaletteOf(palette);
+    if (!entries || index >= entries->size()) return RGB(0, 0, 0);
+    const PALETTEENTRY& e = (*entries)[index];
+    return RGB(e.peRed, e.peGreen, e.peBlue);
 }
 
 const LOGFONTA* FontDescription(HFONT font) {
@@ -179,8 +265,102 @@ int GetObjectA(HGDIOBJ object, int size, LPVOID buffer) {
     return n;
 }
 
+HPEN CreatePen(int style, int width, COLORREF color) {
+    if (style != PS_SOLID && style != PS_NULL) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return static_cast<HPEN>(velt::ui::NewPen(style, width, color));
+}
+
+HBRUSH CreateSolidBrush(COLORREF color) {
+    velt::ui::BrushData b;
+    b.color = color & 0xFFFFFF;
+    return static_cast<HBRUSH>(velt::ui::NewBrush(std::move(b)));
+}
+
+HBRUSH CreatePatternBrush(HBITMAP bitmap) {
+    QImage* image = velt::ui::BitmapImage(bitmap);
+    if (!image || image->isNull()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    velt::ui::BrushData b;
+    b.pattern = image->copy(0, 0, std::min(8, image->width()), std::min(8, image->height()))
+                    .convertToFormat(QImage::Format_RGB32);
+    return static_cast<HBRUSH>(velt::ui::NewBrush(std::move(b)));
+}
+
+HPALETTE CreatePalette(const LOGPALETTE* palette) {
+    if (!palette || palette->palVersion != 0x300 || palette->palNumEntries == 0 || palette->palNumEntries > 256) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto o = velt::ui::NewObject(GdiObject::Kind::Palette);
+    o->palette.assign(palette->palPalEntry, palette->palPalEntry + palette->palNumEntries);
+    return static_cast<HPALETTE>(velt::ui::Add(std::move(o)));
+}
+
+UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries) {
+    const std::vector<PALETTEENTRY>* p = velt::ui::PaletteOf(palette);
+    if (!p) return 0;
+    // No buffer: the number of entries.
+    if (!entries) return static_cast<UINT>(p->size());
+    if (start >= p->size()) return 0;
+    UINT n = std::min<UINT>(count, static_cast<UINT>(p->size()) - start);
+    std::copy_n(p->begin() + start, n, entries);
+    return n;
+}
+
+UINT GetNearestPaletteIndex(HPALETTE palette, COLORREF color) {
+    const std::vector<PALETTEENTRY>* p = velt::ui::PaletteOf(palette);
+    if (!p) return CLR_INVALID;
+    UINT best = 0;
+    long bestDistance = -1;
+    for (UINT i = 0; i < p->size(); ++i) {
+        const PALETTEENTRY& e = (*p)[i];
+        long dr = long(e.peRed) - GetRValue(color), dg = long(e.peGreen) - GetGValue(color),
+             db = long(e.peBlue) - GetBValue(color);
+        long d = dr * dr + dg * dg + db * db;
+        if (bestDistance < 0 || d < bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+HGDIOBJ GetStockObject(int index) {
+    static std::unordered_map<int, void*> stock;
+    auto it = stock.find(index);
+    if (it != stock.end()) return it->second;
+    void* handle = velt::ui::NewStock(index);
+    if (handle) stock[index] = handle;
+    return handle;
+}
+
+COLORREF GetSysColor(int index) {
+    switch (index) {
+    case COLOR_SCROLLBAR: return RGB(192, 192, 192);
+    case COLOR_BACKGROUND: return RGB(0, 128, 128);
+    case COLOR_WINDOW: return RGB(255, 255, 255);
+    case COLOR_WINDOWTEXT: return RGB(0, 0, 0);
+    case COLOR_BTNFACE: return RGB(192, 192, 192);
+    case COLOR_BTNSHADOW: return RGB(128, 128, 128);
+    case COLOR_GRAYTEXT: return RGB(128, 128, 128);
+    case COLOR_BTNTEXT: return RGB(0, 0, 0);
+    case COLOR_BTNHIGHLIGHT: return RGB(255, 255, 255);
+    case COLOR_3DDKSHADOW: return RGB(0, 0, 0);
+    case COLOR_3DLIGHT: return RGB(192, 192, 192);
+    case COLOR_INFOTEXT: return RGB(0, 0, 0);
+    case COLOR_INFOBK: return RGB(255, 255, 225);
+    default: return 0;
+    }
+}
+
 BOOL DeleteObject(HGDIOBJ object) {
     auto it = velt::ui::Objects().find(object);
+    if (it != velt::ui::Objects().end() && it->second->stock) return TRUE;
     if (it == velt::ui::Objects().end() || it->second->selected) return FALSE;
     velt::ui::Objects().erase(it);
     return TRUE;
@@ -244,3 +424,21 @@ BOOL CFont::CreateFont(int height, int width, int escapement, int orientation, i
 }
 
 int CFont::GetLogFont(LOGFONTA* font) const { return GetObjectA(m_hObject, sizeof(LOGFONTA), font); }
+
+BOOL CPen::CreatePen(int style, int width, COLORREF color) { return Attach(::CreatePen(style, width, color)); }
+
+BOOL CBrush::CreateSolidBrush(COLORREF color) { return Attach(::CreateSolidBrush(color)); }
+
+BOOL CBrush::CreatePatternBrush(CBitmap* bitmap) {
+    return bitmap ? Attach(::CreatePatternBrush(*bitmap)) : FALSE;
+}
+
+BOOL CPalette::CreatePalette(const LOGPALETTE* palette) { return Attach(::CreatePalette(palette)); }
+
+int CPalette::GetEntryCount() const { return static_cast<int>(::GetPaletteEntries(*this, 0, 0, nullptr)); }
+
+UINT CPalette::GetPaletteEntries(UINT start, UINT count, PALETTEENTRY* entries) const {
+    return entries ? ::GetPaletteEntries(*this, start, count, entries) : 0;
+}
+
+UINT CPalette::GetNearestPaletteIndex(COLORREF color) const { return ::GetNearestPaletteIndex(*this, color); }

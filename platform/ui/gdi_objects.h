@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPaintDevice>
+#include <vector>
 
 #include "platform/ui/gdi.h"
 
@@ -14,6 +15,25 @@ QImage* BitmapImage(HBITMAP bitmap);
 HBITMAP NewBitmap(QImage image);
 // A bitmap selected into a device context cannot be deleted, as on Windows.
 void MarkSelected(HBITMAP bitmap, bool selected);
+struct PenData {
+    int style;  // PS_SOLID or PS_NULL
+    int width;  // 1 or more
+    COLORREF color;
+};
+struct BrushData {
+    bool hollow = false;  // NULL_BRUSH: fills nothing
+    COLORREF color = 0;   // solid brushes
+    QImage pattern;       // pattern brushes (RGB32); null for solid ones
+};
+// The data behind a pen, brush or palette handle; null for anything else.
+const PenData* PenOf(HPEN pen);
+const BrushData* BrushOf(HBRUSH brush);
+const std::vector<PALETTEENTRY>* PaletteOf(HPALETTE palette);
+enum class GdiKind { None, Bitmap, Font, Pen, Brush, Palette };
+GdiKind KindOf(HGDIOBJ object);
+// The colour of a palette entry; black for an index beyond it.
+COLORREF PaletteColor(HPALETTE palette, UINT index);
+
 // The font description behind a font handle; null for anything else.
 const LOGFONTA* FontDescription(HFONT font);
 // A font description as a Qt font for a device of that resolution (dots per

@@ -31,6 +31,7 @@ enum class MsgSig {
     Notify,        // void(NMHDR*, LRESULT*): WM_NOTIFY with a code and an id range
     ShowWindow,    // void(BOOL show, UINT status)
     Size,          // void(UINT type, int cx, int cy)
+    Create,        // int(LPCREATESTRUCTA)
 };
 
 // The entry's function, as its signature says.
@@ -43,6 +44,7 @@ union MsgFn {
     void (CWnd::*notify)(NMHDR*, LRESULT*);
     void (CWnd::*showWindow)(BOOL, UINT);
     void (CWnd::*size)(UINT, int, int);
+    int (CWnd::*create)(LPCREATESTRUCTA);
 };
 
 struct MsgMapEntry {
@@ -130,3 +132,6 @@ protected:                                                        \
 #define ON_WM_SIZE()                               \
     {WM_SIZE, 0, 0, 0, ::velt::ui::MsgSig::Size, \
      VELT_MSG_FN(size, void (CWnd::*)(UINT, int, int), &ThisClass::OnSize)},
+#define ON_WM_CREATE()                                 \
+    {WM_CREATE, 0, 0, 0, ::velt::ui::MsgSig::Create, \
+     VELT_MSG_FN(create, int (CWnd::*)(LPCREATESTRUCTA), &ThisClass::OnCreate)},

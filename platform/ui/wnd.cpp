@@ -13,6 +13,9 @@
 #include "platform/system/clock.h"
 #include "platform/ui/resource_icons.h"
 #include "platform/ui/icon_handle.h"
+#include "platform/ui/paint_dc.h"
+#include "platform/ui/window_styles.h"
+#include "platform/ui/window_surface.h"
 #include "platform/ui/win_app.h"
 #include "platform/ui/window_menu.h"
 #include "platform/ui/wnd_state.h"
@@ -232,8 +235,36 @@ void CWnd::UpdateWindow() {
     if (guard) guard->repaint();
 }
 
-void CWnd::Invalidate(BOOL) {
-    if (state_->widget) state_->widget->update();
+void CWnd::Invalidate(BOOL erase) { ::InvalidateRect(m_hWnd, nullptr, erase); }
+
+void CWnd::InvalidateRect(LPCRECT rect, BOOL erase) { ::InvalidateRect(m_hWnd, rect, erase); }
+
+BOOL CWnd::Create(LPCSTR, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id, void* context) {
+    if (state_->widget) return FALSE;
+    QWidget* parentWidget = parent ? parent->GetWidget() : nullptr;
+    if ((style & WS_CHILD) && !parentWidget) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    auto* widget = new velt::ui::SurfaceWidget((style & WS_CHILD) ? parentWidget : nullptr);
+    widget->setGeometry(rect.left, rect.top, std::max<LONG>(0, rect.right - rect.left),
+                        std::max<LONG>(0, rect.bottom - rect.top));
+    velt::ui::SetControlId(widget, static_cast<int>(id));
+    if (windowName) velt::ui::SetWidgetText(widget, windowName);
+    if (!Attach(widget, true)) {
+        delete widget;
+        return FALSE;
+    }
+    CREATESTRUCTA cs{context, nullptr, nullptr, parent ? parent->m_hWnd : nullptr,
+                     static_cast<int>(rect.bottom - rect.top), static_cast<int>(rect.right - rect.left),
+                     static_cast<int>(rect.top), static_cast<int>(rect.left), static_cast<LONG>(style), windowName,
+                     nullptr, 0};
+    if (SendMessage(WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+        DestroyWindow();
+        return FALSE;
+    }
+    if ((style & WS_VISIBLE) && state_->widget) state_->widget->show();
+    return state_->widget ? TRUE : FALSE;
 }
 
 BOOL CWnd::RedrawWindow() {
@@ -555,6 +586,9 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
             case MsgSig::ShowWindow:
                 (this->*(e->fn.showWindow))(static_cast<BOOL>(wParam), static_cast<UINT>(lParam));
                 break;
+            case MsgSig::Create:
+                *result = (this->*(e->fn.create))(reinterpret_cast<LPCREATESTRUCTA>(lParam));
+                break;
             case MsgSig::Size:
                 (this->*(e->fn.size))(static_cast<UINT>(wParam), LOWORD(static_cast<DWORD_PTR>(lParam)),
                                       HIWORD(static_cast<DWORD_PTR>(lParam)));
@@ -588,7 +622,13 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         DestroyWindow();
         return 0;
     case WM_PAINT:
-        if (state_->widget && state_->widget->isVisible()) state_->widget->repaint();
+        if (dynamic_cast<velt::ui::SurfaceWidget*>(state_->widget.data())) {
+            // Painting nothing still counts as painted.
+            PAINTSTRUCT ps;
+            if (BeginPaint(m_hWnd, &ps)) EndPaint(m_hWnd, &ps);
+        } else if (state_->widget && state_->widget->isVisible()) {
+            state_->widget->repaint();
+        }
         return 0;
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {
@@ -632,6 +672,7 @@ void CWnd::OnSysCommand(UINT, LPARAM) { Default(); }
 HCURSOR CWnd::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(Default()); }
 void CWnd::OnShowWindow(BOOL, UINT) { Default(); }
 void CWnd::OnSize(UINT, int, int) { Default(); }
+int CWnd::OnCreate(LPCREATESTRUCTA) { return static_cast<int>(Default()); }
 
 CWnd* AfxGetMainWnd() {
     CWinApp* app = AfxGetApp();

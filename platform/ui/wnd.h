@@ -50,6 +50,15 @@ public:
     // object that GetDlgItem gave so far (for typed control classes).
     BOOL SubclassDlgItem(UINT id, CWnd* parent);
 
+    // A window of the framework's own, painted through WM_PAINT (see
+    // paint_dc.h): a child of parent at rect (its client coordinates) with
+    // WS_CHILD, a top-level window without. The class name is not used: every
+    // such window has the framework's default class (no background, no class
+    // cursor). WM_CREATE comes before Create returns; a handler that returns
+    // -1 fails the creation.
+    virtual BOOL Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
+                        void* context = nullptr);
+
     // --- the window ---------------------------------------------------
     // Returns whether the window was visible before. Sends WM_SHOWWINDOW
     // (wParam TRUE or FALSE) first when the visibility changes.
@@ -59,7 +68,9 @@ public:
     // is first given a moment to reach the screen (its first exposure), so
     // that the paint is not lost; no input is handled meanwhile.
     void UpdateWindow();
+    // Safe from any thread (InvalidateRect).
     void Invalidate(BOOL erase = TRUE);
+    void InvalidateRect(LPCRECT rect, BOOL erase = TRUE);
     // Invalidate, then UpdateWindow: the whole window, children included.
     BOOL RedrawWindow();
     BOOL SetForegroundWindow();
@@ -153,6 +164,7 @@ protected:
     HCURSOR OnQueryDragIcon();
     void OnShowWindow(BOOL show, UINT status);
     void OnSize(UINT type, int cx, int cy);
+    int OnCreate(LPCREATESTRUCTA create);
 
     // For CDialog: the wrappers of the controls it creates.
     CWnd* AdoptControl(QWidget* control);
