@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "app/automated_update.h"
+#include "platform/ui/message_pump.h"
 #include "platform/ui/win_app.h"
 #include "tests/platform/ui/ui_test.h"
 
@@ -22,6 +23,13 @@ protected:
         frame.ShowWindow(SW_SHOW);
         frame.SetForegroundWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(frame.GetWidget()));
+    }
+    // A mouse click on the control, and the messages it posts handled.
+    static void Click(CWnd& dlg, int id) {
+        CWnd* button = dlg.GetDlgItem(id);
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button->GetWidget(), Qt::LeftButton);
+        velt::ui::ProcessPendingEvents();
     }
 };
 
