@@ -1,8 +1,10 @@
 // A patch of 999 files (10 MiB, half of them versioned PE files) applied to
 // a product that holds older versions of them, timed against cp -r of the
-// same files into the same directory; and the explosion of a 20 MiB mkpatch
-// archive timed against unzip of the same archive. The counters give both
-// times and their ratio. (999: an instruction file lists at most File999.)
+// same files into the same directory, on disk (the temporary directory) and
+// on tmpfs (/dev/shm); and the explosion of a 20 MiB mkpatch archive timed
+// against unzip of the same archive. Both in alternating pairs; the
+// counters give best and median times and their ratios. (999: an
+// instruction file lists at most File999.)
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/paired_timing.h"
 #include "patch/patch_installer.h"
 #include "patch/program_runner.h"
 #include "platform/core/root.h"
@@ -86,8 +89,8 @@ private:
 
 struct Root {
     std::string dir;
-    Root() {
-        std::string tmpl = (fs::temp_directory_path() / "veltpat-patch-bench-XXXXXX").string();
+    explicit Root(const fs::path& base = fs::temp_directory_path()) {
+        std::string tmpl = (base / "veltpat-patch-bench-XXXXXX").string();
         if (!mkdtemp(tmpl.data())) std::abort();
         dir = tmpl;
         setenv("VELTPAT_ROOT", dir.c_str(), 1);
@@ -102,7 +105,7 @@ struct Root {
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 void BM_ApplyPatchVersusCp(benchmark::State& state) {
-    Root root;
+    Root root(state.range(0) ? fs::path("/dev/shm") : fs::temp_directory_path());
     std::mt19937 random(7);
     const std::string oldDll = ReadFile(std::string(VELT_PATCH_BENCH_FIXTURES) + "/old.dll");
     const std::string newDll = ReadFile(std::string(VELT_PATCH_BENCH_FIXTURES) + "/new.dll");
@@ -131,30 +134,41 @@ void BM_ApplyPatchVersusCp(benchmark::State& state) {
     CVELTProduct record;
     record.Directory = "C:\\KESTRO\\GAME\\";
     record.PatchPath = "C:\\KESTRO\\GAME\\~VELTPat\\";
-    double applyMs = 0, cpMs = 0;
+    velt::bench::PairedTiming timing;
+    int pair = 0;
     for (auto _ : state) {
-        reset(true);
-        // cp -r of the same files into the same directory first, then the
-        // patch from the same files.
-        auto begin = Clock::now();
-        Run({"cp", "-r", patch + ".", product});
-        double cp = Ms(Clock::now() - begin);
-        reset(false);
-        begin = Clock::now();
-        CVELTPatchInstaller driver(CVELTPatchInstaller::PatchFromDirectory);
-        bool ok = driver.ApplyPatch(record);
-        double apply = Ms(Clock::now() - begin);
-        if (!ok || ReadFile(product + names[0]) != news[0]) state.SkipWithError("patch not applied");
+        // cp -r of the patch's files into the product, and the patch from the
+        // same files, in turns first.
+        auto cpRun = [&] {
+            reset(true);
+            auto begin = Clock::now();
+            Run({"cp", "-r", patch + ".", product});
+            return Ms(Clock::now() - begin);
+        };
+        auto applyRun = [&] {
+            reset(true);
+            auto begin = Clock::now();
+            CVELTPatchInstaller driver(CVELTPatchInstaller::PatchFromDirectory);
+            bool ok = driver.ApplyPatch(record);
+            double ms = Ms(Clock::now() - begin);
+            if (!ok || ReadFile(product + names[0]) != news[0]) state.SkipWithError("patch not applied");
+            return ms;
+        };
+        double cp = 0, apply = 0;
+        if (pair++ % 2 == 0) {
+            cp = cpRun();
+            apply = applyRun();
+        } else {
+            apply = applyRun();
+            cp = cpRun();
+        }
         state.SetIterationTime(apply / 1000);
-        applyMs += apply;
-        cpMs += cp;
+        timing.Add(apply, cp);
     }
-    double n = static_cast<double>(state.iterations());
-    state.counters["apply_ms"] = applyMs / n;
-    state.counters["cp_r_ms"] = cpMs / n;
-    state.counters["ratio"] = applyMs / cpMs;
+    timing.Report(state, "apply", "cp_r");
 }
-BENCHMARK(BM_ApplyPatchVersusCp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+// 0: on disk, 1: on tmpfs.
+BENCHMARK(BM_ApplyPatchVersusCp)->ArgName("tmpfs")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_ExplodeVersusUnzip(benchmark::State& state) {
     Root root;
@@ -169,34 +183,43 @@ void BM_ExplodeVersusUnzip(benchmark::State& state) {
         return;
     }
     const std::string download = root.C("KESTRO/GAME/~VELTPat/");
-    double explodeMs = 0, unzipMs = 0;
+    velt::bench::PairedTiming timing;
+    int pair = 0;
     for (auto _ : state) {
-        fs::remove_all(root.C("KESTRO"));
-        fs::create_directories(download);
-        fs::copy_file(archive, download + "UPDATE.EXE");
-        auto begin = Clock::now();
-        bool ok;
-        {
-            Quiet quiet;
-            ok = ExplodeArchive("C:\\KESTRO\\GAME\\~VELTPat\\UPDATE.EXE");
+        auto explodeRun = [&] {
+            fs::remove_all(root.C("KESTRO"));
+            fs::create_directories(download);
+            fs::copy_file(archive, download + "UPDATE.EXE");
+            auto begin = Clock::now();
+            bool ok;
+            {
+                Quiet quiet;
+                ok = ExplodeArchive("C:\\KESTRO\\GAME\\~VELTPat\\UPDATE.EXE");
+            }
+            double ms = Ms(Clock::now() - begin);
+            if (!ok || !fs::exists(download + "PART39.DAT")) state.SkipWithError("explosion failed");
+            return ms;
+        };
+        auto unzipRun = [&] {
+            fs::remove_all(root.C("KESTRO"));
+            fs::create_directories(download);
+            auto begin = Clock::now();
+            Run({"unzip", "-o", "-q", archive, "-d", download});
+            return Ms(Clock::now() - begin);
+        };
+        double explode = 0, unzip = 0;
+        if (pair++ % 2 == 0) {
+            explode = explodeRun();
+            unzip = unzipRun();
+        } else {
+            unzip = unzipRun();
+            explode = explodeRun();
         }
-        double explode = Ms(Clock::now() - begin);
-        if (!ok || !fs::exists(download + "PART39.DAT")) state.SkipWithError("explosion failed");
-
-        fs::remove_all(root.C("KESTRO"));
-        fs::create_directories(download);
-        begin = Clock::now();
-        Run({"unzip", "-o", "-q", archive, "-d", download});
-        double unzip = Ms(Clock::now() - begin);
         state.SetIterationTime(explode / 1000);
-        explodeMs += explode;
-        unzipMs += unzip;
+        timing.Add(explode, unzip);
     }
-    double n = static_cast<double>(state.iterations());
     state.counters["archive_MiB"] = static_cast<double>(fs::file_size(archive)) / (1 << 20);
-    state.counters["explode_ms"] = explodeMs / n;
-    state.counters["unzip_ms"] = unzipMs / n;
-    state.counters["ratio"] = explodeMs / unzipMs;
+    timing.Report(state, "explode", "unzip");
 }
 BENCHMARK(BM_ExplodeVersusUnzip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -63,17 +63,28 @@ bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) !
 // Replacing the target as a delete and a copy would: CopyFileA writes the
 // whole new file under a temporary name beside the target and renames it
 // over the target, so that an interruption at any moment leaves the old file
-// or the new one, never a part, and a failed copy leaves the old file. What
-// would keep a delete from removing the target (in use, no right to remove
-// it) stops the copy as well; hidden and system attributes, which only keep
-// an overwrite from happening, go as they would with the deleted file.
+// or the new one, never a part, and a failed copy leaves the old file. A
+// source that may move is renamed over the target instead where both lie on
+// one file system: as whole at every moment, with no data copied and no
+// patch file left to delete. What would keep a delete from removing the
+// target (in use, no right to remove it) stops either; hidden and system
+// attributes, which only keep an overwrite from happening, go as they would
+// with the deleted file.
 enum class Replace { Done, CopyFailed, TargetBusy };
 
-Replace ReplaceTarget(const std::string& target, const std::string& source, DWORD attributes, DWORD& error) {
+// Where the rename cannot be done (another file system, a patch directory
+// that cannot be changed) the copy is made, and its error counts.
+bool PutInPlace(const std::string& target, const std::string& source, bool mayMove, bool& moved) {
+    moved = mayMove && MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
+    return moved || CopyFileA(source.c_str(), target.c_str(), FALSE) != FALSE;
+}
+
+Replace ReplaceTarget(const std::string& target, const std::string& source, DWORD attributes, bool mayMove,
+                      bool& moved, DWORD& error) {
     constexpr DWORD kKeepOut = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     bool cleared = (attributes & kKeepOut) &&
                    SetFileAttributesA(target.c_str(), attributes & ~(kKeepOut | FILE_ATTRIBUTE_READONLY));
-    if (CopyFileA(source.c_str(), target.c_str(), FALSE)) return Replace::Done;
+    if (PutInPlace(target, source, mayMove, moved)) return Replace::Done;
     error = GetLastError();
     if (cleared) SetFileAttributesA(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
     bool targetRefused = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
@@ -127,7 +138,10 @@ std::string ResolveDestination(const std::string& destination, std::string& dest
     return path;
 }
 
-bool InstallFile(const std::string& target, const std::string& source) {
+bool InstallFile(const std::string& target, const std::string& source, bool mayMove, bool* moved) {
+    bool movedHere = false;
+    if (!moved) moved = &movedHere;
+    *moved = false;
     DWORD attributes = GetFileAttributesA(target.c_str());
     bool targetExists = attributes != INVALID_FILE_ATTRIBUTES;
     if (targetExists && (attributes & FILE_ATTRIBUTE_READONLY))
@@ -148,15 +162,15 @@ bool InstallFile(const std::string& target, const std::string& source) {
     }
 
     if (!targetExists) {
-        // Nothing to lose: the copy itself lands whole or not at all.
-        bool copied = CopyFileA(source.c_str(), target.c_str(), FALSE);
+        // Nothing to lose: the file lands whole or not at all.
+        bool copied = PutInPlace(target, source, mayMove, *moved);
         DWORD error = GetLastError();
         LogPrintf("Copy to %s\n", target.c_str());
         if (!copied) LogPrintf("Copying %s failed (error %lu)\n", source.c_str(), static_cast<unsigned long>(error));
         return copied;
     }
     DWORD error = ERROR_SUCCESS;
-    switch (ReplaceTarget(target, source, attributes, error)) {
+    switch (ReplaceTarget(target, source, attributes, mayMove, *moved, error)) {
         case Replace::Done:
             LogPrintf("Copy to %s\n", target.c_str());
             return true;

@@ -16,12 +16,15 @@ std::string ResolveDestination(const std::string& destination, std::string& dest
 // Installs source at target when the target is missing, either file has no
 // readable version, or the source's file version is higher. The target is
 // replaced by a rename of a complete copy, so it is at every moment the old
-// file or the new one. A target that cannot be replaced (in use) gets the
+// file or the new one; with mayMove, where source and target lie on one file
+// system, by a rename of the source itself, and *moved (when given) tells
+// that the source is gone. A target that cannot be replaced (in use) gets the
 // source moved beside it under a temporary name, and the replacement is
 // queued for the next system start; RebootRequired is then set. The outcome
 // shows in the diagnostic log. False when the file was neither installed, nor
 // left because it is not newer, nor queued: the patch did not apply whole.
-bool InstallFile(const std::string& target, const std::string& source);
+bool InstallFile(const std::string& target, const std::string& source, bool mayMove = false,
+                 bool* moved = nullptr);
 
 // The free temporary name beside a target for its queued replacement: the
 // last three characters of the target's file name replaced by "UPD", or by

@@ -1,10 +1,14 @@
 #include "patch/patch_installer.h"
 
+#include <unordered_map>
+#include <vector>
+
 #include "common/diagnostic_log.h"
 #include "patch/entry_path.h"
 #include "patch/file_installer.h"
 #include "patch/instruction_file.h"
 #include "patch/program_runner.h"
+#include "platform/core/text.h"
 #include "platform/files/files.h"
 #include "platform/profile/profile.h"
 
@@ -18,6 +22,17 @@ std::string ReadValue(const char* section, const std::string& key, const char* f
 }
 
 std::string FileKey(int n) { return "File" + std::to_string(n); }
+
+// The patch file that an entry names, for comparing entries; names are
+// compared without regard to case.
+std::string SourceKey(const std::string& entry) {
+    std::string sourceName, destination;
+    if (!SplitFileEntry(entry, sourceName, destination)) return {};
+    for (char& c : sourceName) c = velt::Cp1252Upper(c);
+    return sourceName;
+}
+
+constexpr const char* kInstructionKey = "VELTPAT.INF";
 
 }  // namespace
 
@@ -69,16 +84,29 @@ void CVELTPatchInstaller::FixDirectories(const CVELTProduct& product) {
 void CVELTPatchInstaller::InstallFiles(const std::string& instructions) {
     // One look at the other processes' open files serves many files in a row.
     velt::InUseScanScope scan;
+    std::vector<std::string> entries;
     for (int n = 1; n <= kMostFileEntries; ++n) {
         std::string entry = ReadValue("Files", FileKey(n), "", instructions);
-        if (entry.empty()) return;
-        InstallEntry(entry);
+        if (entry.empty()) break;
+        entries.push_back(std::move(entry));
     }
-    if (!ReadValue("Files", FileKey(kMostFileEntries + 1), "", instructions).empty())
+    // A patch file may take its target's place by a rename when nothing
+    // needs it afterwards: not the instruction file, not a file that a later
+    // entry installs again, none while a program of the patch is still to
+    // run from the patch directory.
+    bool mayMove = ReadValue("Run", "RunEXE", "", instructions).empty();
+    std::unordered_map<std::string, std::size_t> lastUse;
+    for (std::size_t i = 0; i < entries.size(); ++i) lastUse[SourceKey(entries[i])] = i;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        std::string key = SourceKey(entries[i]);
+        InstallEntry(entries[i], mayMove && lastUse[key] == i && key != kInstructionKey);
+    }
+    if (entries.size() == static_cast<std::size_t>(kMostFileEntries) &&
+        !ReadValue("Files", FileKey(kMostFileEntries + 1), "", instructions).empty())
         LogPrintf("Entries after File%d ignored\n", kMostFileEntries);
 }
 
-void CVELTPatchInstaller::InstallEntry(const std::string& entry) {
+void CVELTPatchInstaller::InstallEntry(const std::string& entry, bool mayMove) {
     CurrentEntry = entry;
     std::string sourceName;
     if (!SplitFileEntry(entry, sourceName, Destination)) {
@@ -94,10 +122,11 @@ void CVELTPatchInstaller::InstallEntry(const std::string& entry) {
     Destination = ResolveDestination(Destination, DestDir);
     std::string source = SourceDir + sourceName;
     LogPrintf("Copy from %s\n", source.c_str());
-    deleteList_.push_back(source);
     // A file neither installed nor queued leaves the product between two
     // levels: the patch has not applied and is offered again next time.
-    if (!InstallFile(Destination + LastComponent(sourceName), source)) success_ = false;
+    bool moved = false;
+    if (!InstallFile(Destination + LastComponent(sourceName), source, mayMove, &moved)) success_ = false;
+    deleteList_.push_back({source, moved});
 }
 
 void CVELTPatchInstaller::RunPatchProgram(const std::string& instructions) {
@@ -113,9 +142,10 @@ void CVELTPatchInstaller::RunPatchProgram(const std::string& instructions) {
 
 void CVELTPatchInstaller::DeletePatchFiles() {
     velt::InUseScanScope scan;
-    for (const std::string& path : deleteList_) {
-        LogPrintf("Delete File %s\n", path.c_str());
-        DeleteFileA(path.c_str());
+    for (const PatchFile& file : deleteList_) {
+        LogPrintf("Delete File %s\n", file.path.c_str());
+        // A file renamed into the product is gone from here already.
+        if (!file.moved) DeleteFileA(file.path.c_str());
     }
 }
 

@@ -36,12 +36,16 @@ public:
 private:
     void FixDirectories(const CVELTProduct& product);
     void InstallFiles(const std::string& instructions);
-    void InstallEntry(const std::string& entry);
+    void InstallEntry(const std::string& entry, bool mayMove);
     void RunPatchProgram(const std::string& instructions);
     void DeletePatchFiles();
     void RecordPatchVersion();
 
     int mode_;
     bool success_ = true;
-    std::vector<std::string> deleteList_;
+    struct PatchFile {
+        std::string path;
+        bool moved;  // renamed into the product: nothing left to delete
+    };
+    std::vector<PatchFile> deleteList_;
 };
