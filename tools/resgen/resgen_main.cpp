@@ -3,9 +3,12 @@
 // the icons 128 and 129 in 16, 32 and 48 pixels (icons_data.cpp), the
 // bitmaps 130, 134 and 145 as BMP files (bitmaps_data.cpp) and the
 // animation clips 138 and 142 as frame strips (animations_data.cpp).
+// veltresgen --app-icons DIR: icon 128 for the desktop, as
+// DIR/NxN/apps/veltpat.png in the icon theme's usual sizes.
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <cstdio>
@@ -100,18 +103,30 @@ bool WriteAnimations(const std::string& dir) {
     return WriteFile(dir + "/animations_data.cpp", QByteArray::fromStdString(code));
 }
 
+bool WriteAppIcons(const std::string& dir) {
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const std::string sub = dir + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
+        if (!QDir().mkpath(QString::fromStdString(sub)) ||
+            !WriteFile(sub + "/veltpat.png", Png(velt::resgen::PaintIcon(IDI_VELTPAT, size))))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: veltresgen OUTPUT_DIR\n");
+    const bool appIcons = argc == 3 && std::string(argv[1]) == "--app-icons";
+    if (argc != 2 && !appIcons) {
+        std::fprintf(stderr, "usage: veltresgen OUTPUT_DIR\n       veltresgen --app-icons DIR\n");
         return 2;
     }
-    std::string dir = argv[1];
+    std::string dir = argv[argc - 1];
     // Lettering needs the font database, which needs an application; no
     // display is needed.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (appIcons) return WriteAppIcons(dir) ? 0 : 1;
     if (!WriteBitmaps(dir) || !WriteAnimations(dir)) return 1;
     std::string code =
         "// Made by veltresgen: the program's icons as PNG images.\n"

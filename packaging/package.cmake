@@ -1,0 +1,15 @@
+# cpack -G DEB: the install above as a Debian package whose dependencies are
+# the packages of the libraries the programs link (dpkg-shlibdeps).
+set(CPACK_PACKAGE_NAME veltpat)
+set(CPACK_PACKAGE_VENDOR KestroWorks)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Automatische Aktualisierung der KestroWorks-Produkte")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "KestroWorks <support@kestroworks.example>")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
+# libwininet.so is the package's own.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
+include(CPack)
