@@ -18,6 +18,7 @@
 #include "platform/ui/list_ctrl.h"
 #include "platform/ui/progress_ctrl.h"
 #include "platform/ui/static_ctrl.h"
+#include "resources/resource.h"
 #include "tests/platform/ui/ui_test.h"
 
 namespace {
@@ -33,10 +34,10 @@ public:
     std::vector<std::string> calls;
     std::vector<bool> selected;
 
-    void DoDataExchange(CDataExchange* dx) override { DDX_Control(dx, 1011, list); }
+    void DoDataExchange(CDataExchange* dx) override { DDX_Control(dx, IDC_PRODUCTS, list); }
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
-        states.Create(130, 16, 1, RGB(255, 0, 0));
+        states.Create(IDB_CHECKBOXES, 16, 1, RGB(255, 0, 0));
         list.SetImageList(&states, LVSIL_STATE);
         RECT r;
         list.GetWindowRect(&r);
@@ -73,8 +74,8 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(CheckListDlg, CDialog)
-    ON_NOTIFY(NM_CLICK, 1011, &CheckListDlg::OnClick)
-    ON_NOTIFY(NM_DBLCLK, 1011, &CheckListDlg::OnDblClick)
+    ON_NOTIFY(NM_CLICK, IDC_PRODUCTS, &CheckListDlg::OnClick)
+    ON_NOTIFY(NM_DBLCLK, IDC_PRODUCTS, &CheckListDlg::OnDblClick)
     ON_WM_SHOWWINDOW()
 END_MESSAGE_MAP()
 
@@ -117,7 +118,7 @@ QPoint StatePoint(CListCtrl& list, int row) {
 
 TEST_F(ControlsTest, ListViewColumnsRowsAndStateImages) {
     CheckListDlg d;
-    ASSERT_TRUE(d.Create(502));
+    ASSERT_TRUE(d.Create(IDD_FOUND_PRODUCTS));
     ASSERT_NE(d.list.GetSafeHwnd(), nullptr);
     int w = d.list.GetStringWidth("Zuletzt überprüft");
     EXPECT_GT(w, 40);
@@ -146,7 +147,7 @@ TEST_F(ControlsTest, ListViewColumnsRowsAndStateImages) {
 
 TEST_F(ControlsTest, StateImagesComeFromBitmap130WithRedTransparent) {
     CImageList images;
-    ASSERT_TRUE(images.Create(130, 16, 1, RGB(255, 0, 0)));
+    ASSERT_TRUE(images.Create(IDB_CHECKBOXES, 16, 1, RGB(255, 0, 0)));
     ASSERT_EQ(images.GetImageCount(), 2);
     QImage empty = images.Data()->images[0].toImage();
     QImage ticked = images.Data()->images[1].toImage();
@@ -163,7 +164,7 @@ TEST_F(ControlsTest, StateImagesComeFromBitmap130WithRedTransparent) {
 
 TEST_F(ControlsTest, HitTestFindsRowAndPart) {
     CheckListDlg d;
-    ASSERT_TRUE(d.Create(502));
+    ASSERT_TRUE(d.Create(IDD_FOUND_PRODUCTS));
     d.ShowWindow(SW_SHOW);
     Fill(d, 2);
     QWidget* list = d.list.GetWidget();
@@ -192,7 +193,7 @@ TEST_F(ControlsTest, HitTestFindsRowAndPart) {
 
 TEST_F(ControlsTest, ClicksAndDoubleClicksReachTheParent) {
     CheckListDlg d;
-    ASSERT_TRUE(d.Create(502));
+    ASSERT_TRUE(d.Create(IDD_FOUND_PRODUCTS));
     d.ShowWindow(SW_SHOW);
     Fill(d, 3);
     QWidget* vp = Viewport(d.list);
@@ -227,7 +228,7 @@ TEST_F(ControlsTest, ClicksAndDoubleClicksReachTheParent) {
 
 TEST_F(ControlsTest, ShowWindowAndSizeMessages) {
     CheckListDlg d;
-    ASSERT_TRUE(d.Create(502));
+    ASSERT_TRUE(d.Create(IDD_FOUND_PRODUCTS));
     d.calls.clear();
     d.ShowWindow(SW_SHOW);
     d.ShowWindow(SW_SHOW);  // no change: no message
@@ -237,7 +238,7 @@ TEST_F(ControlsTest, ShowWindowAndSizeMessages) {
 
     // A sizeable dialog hears of its new size.
     SizeDlg sized;
-    ASSERT_TRUE(sized.Create(143));
+    ASSERT_TRUE(sized.Create(IDD_PATCH_DETAILS));
     sized.ShowWindow(SW_SHOW);
     sized.sizes.clear();
     sized.GetWidget()->resize(520, 330);
@@ -247,14 +248,14 @@ TEST_F(ControlsTest, ShowWindowAndSizeMessages) {
 
 TEST_F(ControlsTest, AnimationPlaysFromFirstToLastAndStops) {
     CDialog d;
-    ASSERT_TRUE(d.Create(501));
+    ASSERT_TRUE(d.Create(IDD_PRODUCT_SEARCH));
     CAnimateCtrl anim;
-    ASSERT_TRUE(anim.SubclassDlgItem(1009, &d));
+    ASSERT_TRUE(anim.SubclassDlgItem(IDC_SEARCH_ANIMATION, &d));
     auto* widget = dynamic_cast<velt::ui::AnimationWidget*>(anim.GetWidget());
     ASSERT_NE(widget, nullptr);
     EXPECT_FALSE(anim.Play(0, -1, -1));  // nothing open
     EXPECT_FALSE(anim.Open(999));
-    ASSERT_TRUE(anim.Open(138));
+    ASSERT_TRUE(anim.Open(IDR_SEARCH_CLIP));
     ASSERT_GT(widget->FrameCount(), 2);
     ASSERT_TRUE(anim.Play(0, static_cast<UINT>(-1), static_cast<UINT>(-1)));
     EXPECT_TRUE(anim.IsPlaying());
@@ -272,7 +273,7 @@ TEST_F(ControlsTest, AnimationPlaysFromFirstToLastAndStops) {
     EXPECT_FALSE(widget->IsOpen());
 
     // Once through: it stops by itself on the last frame.
-    ASSERT_TRUE(anim.Open(MAKEINTRESOURCEA(142)));
+    ASSERT_TRUE(anim.Open(MAKEINTRESOURCEA(IDR_TRANSFER_CLIP)));
     ASSERT_TRUE(anim.Play(0, 0xFFFF, 1));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !anim.IsPlaying(); }, 10000));
     EXPECT_EQ(widget->CurrentFrame(), widget->FrameCount() - 1);
@@ -281,8 +282,8 @@ TEST_F(ControlsTest, AnimationPlaysFromFirstToLastAndStops) {
 
 TEST_F(ControlsTest, HeaderPicturesAndBitmaps) {
     CDialog frame;
-    ASSERT_TRUE(frame.Create(133));
-    for (int id : {1030, 1004}) {
+    ASSERT_TRUE(frame.Create(IDD_WIZARD));
+    for (int id : {IDC_HEADER, IDC_SIDE_PICTURE}) {
         auto* label = qobject_cast<QLabel*>(frame.GetDlgItem(id)->GetWidget());
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->pixmap().size(), QSize(484, 67));
@@ -290,10 +291,10 @@ TEST_F(ControlsTest, HeaderPicturesAndBitmaps) {
     }
     // The header is above the second picture.
     QWidget* top = frame.GetWidget()->childAt(40, 30);
-    EXPECT_EQ(top, frame.GetDlgItem(1030)->GetWidget());
+    EXPECT_EQ(top, frame.GetDlgItem(IDC_HEADER)->GetWidget());
 
     CStatic picture;
-    ASSERT_TRUE(picture.SubclassDlgItem(1004, &frame));
+    ASSERT_TRUE(picture.SubclassDlgItem(IDC_SIDE_PICTURE, &frame));
     CBitmap boxes;
     ASSERT_TRUE(boxes.LoadBitmap(130));
     BITMAP info{};
@@ -304,7 +305,7 @@ TEST_F(ControlsTest, HeaderPicturesAndBitmaps) {
     EXPECT_EQ(picture.GetBitmap(), static_cast<HBITMAP>(boxes));
     EXPECT_EQ(picture.GetWidget()->size(), QSize(32, 16));
 
-    HBITMAP header = LoadBitmapA(nullptr, MAKEINTRESOURCEA(145));
+    HBITMAP header = LoadBitmapA(nullptr, MAKEINTRESOURCEA(IDB_HEADER));
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(GetObjectA(header, sizeof info, &info), static_cast<int>(sizeof info));
     EXPECT_EQ(info.bmWidth, 484);
@@ -318,9 +319,9 @@ TEST_F(ControlsTest, HeaderPicturesAndBitmaps) {
 
 TEST_F(ControlsTest, ProgressBarKeepsItsRange) {
     CDialog d;
-    ASSERT_TRUE(d.Create(503));
+    ASSERT_TRUE(d.Create(IDD_DOWNLOAD));
     CProgressCtrl bar;
-    ASSERT_TRUE(bar.SubclassDlgItem(1013, &d));
+    ASSERT_TRUE(bar.SubclassDlgItem(IDC_PROGRESS, &d));
     int lo = -1, hi = -1;
     bar.GetRange(lo, hi);
     EXPECT_EQ(lo, 0);

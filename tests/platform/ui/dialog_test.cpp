@@ -18,6 +18,7 @@
 #include "platform/ui/resource_icons.h"
 #include "platform/ui/screen_text.h"
 #include "platform/ui/wnd_state.h"
+#include "resources/resource.h"
 #include "resources/resources.h"
 #include "tests/platform/ui/ui_test.h"
 
@@ -106,18 +107,18 @@ protected:
 };
 
 TEST_F(DialogTest, WaitDialogTemplateHasItsControlsAtTheirIds) {
-    const DialogTemplate* t = velt::res::FindDialogTemplate(102);
+    const DialogTemplate* t = velt::res::FindDialogTemplate(IDD_WAIT);
     ASSERT_NE(t, nullptr);
     CDialog dlg;
-    ASSERT_TRUE(dlg.Create(102));
+    ASSERT_TRUE(dlg.Create(IDD_WAIT));
     EXPECT_FALSE(dlg.IsWindowVisible());  // shown by its owner, not by the template
     std::string text;
     dlg.GetWindowText(text);
     EXPECT_EQ(text, "Internet-Patch-Dienstprogramm");
 
-    auto* status = qobject_cast<QLabel*>(dlg.GetDlgItem(1001)->GetWidget());
+    auto* status = qobject_cast<QLabel*>(dlg.GetDlgItem(IDC_WAIT_STATUS)->GetWidget());
     ASSERT_NE(status, nullptr);
-    EXPECT_EQ(dlg.GetDlgItemText(1001, text), 54);
+    EXPECT_EQ(dlg.GetDlgItemText(IDC_WAIT_STATUS, text), 54);
     EXPECT_EQ(text, "Bitte warten Sie, bis Ihrem System aktualisiert ist...");
     auto* cancel = qobject_cast<QPushButton*>(dlg.GetDlgItem(IDCANCEL)->GetWidget());
     ASSERT_NE(cancel, nullptr);
@@ -432,10 +433,10 @@ TEST_F(DialogTest, TextsAreWindows1252AndStaticsKeepTheirMnemonics) {
 }
 
 TEST_F(DialogTest, IconsComeFromTheResources) {
-    HICON big = LoadIconA(nullptr, MAKEINTRESOURCEA(128));
+    HICON big = LoadIconA(nullptr, MAKEINTRESOURCEA(IDI_VELTPAT));
     ASSERT_NE(big, nullptr);
-    EXPECT_EQ(LoadIconA(nullptr, MAKEINTRESOURCEA(128)), big);  // shared
-    EXPECT_NE(LoadIconA(nullptr, MAKEINTRESOURCEA(129)), big);
+    EXPECT_EQ(LoadIconA(nullptr, MAKEINTRESOURCEA(IDI_VELTPAT)), big);  // shared
+    EXPECT_NE(LoadIconA(nullptr, MAKEINTRESOURCEA(IDI_WAIT)), big);
     SetLastError(0);
     EXPECT_EQ(LoadIconA(nullptr, MAKEINTRESOURCEA(4711)), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);

@@ -14,6 +14,7 @@
 #include "platform/ui/string_resource.h"
 #include "platform/ui/tool_tip_ctrl.h"
 #include "platform/ui/window_menu.h"
+#include "resources/resource.h"
 #include "tests/platform/ui/ui_test.h"
 
 namespace {
@@ -54,7 +55,7 @@ QAction* ActionNamed(QMenu* menu, const QString& text) {
 
 TEST_F(WindowMenuTest, MenuHoldsWindowsItemsAndTheAppendedOne) {
     FrameDlg frame;
-    ASSERT_TRUE(frame.Create(133));
+    ASSERT_TRUE(frame.Create(IDD_WIZARD));
     CMenu* menu = frame.GetSystemMenu(FALSE);
     ASSERT_NE(menu, nullptr);
     std::vector<UINT> ids;
@@ -71,17 +72,17 @@ TEST_F(WindowMenuTest, MenuHoldsWindowsItemsAndTheAppendedOne) {
     EXPECT_EQ(frame.GetSystemMenu(TRUE), nullptr);
     EXPECT_EQ(frame.GetSystemMenu(FALSE)->GetMenuItemCount(), 7);
     // Controls have no window menu.
-    EXPECT_EQ(frame.GetDlgItem(1003)->GetSystemMenu(FALSE), nullptr);
+    EXPECT_EQ(frame.GetDlgItem(IDC_NEXT)->GetSystemMenu(FALSE), nullptr);
     frame.DestroyWindow();
 }
 
 TEST_F(WindowMenuTest, AltSpaceOpensItAndTheItemSendsSysCommand) {
     FrameDlg frame;
-    ASSERT_TRUE(frame.Create(133));
+    ASSERT_TRUE(frame.Create(IDD_WIZARD));
     frame.ShowWindow(SW_SHOW);
     frame.GetWidget()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame.GetWidget()));
-    frame.GetDlgItem(1003)->SetFocus();
+    frame.GetDlgItem(IDC_NEXT)->SetFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space, Qt::AltModifier);
     QMenu* open = velt::ui::OpenSystemMenu();
     ASSERT_NE(open, nullptr);
@@ -97,9 +98,9 @@ TEST_F(WindowMenuTest, AltSpaceOpensItAndTheItemSendsSysCommand) {
 
 TEST_F(WindowMenuTest, RightClickOnTheHeaderOpensIt) {
     FrameDlg frame;
-    ASSERT_TRUE(frame.Create(133));
+    ASSERT_TRUE(frame.Create(IDD_WIZARD));
     frame.ShowWindow(SW_SHOW);
-    QWidget* header = frame.GetDlgItem(1030)->GetWidget();
+    QWidget* header = frame.GetDlgItem(IDC_HEADER)->GetWidget();
     QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 20), header->mapToGlobal(QPoint(20, 20)));
     QApplication::sendEvent(header, &click);
     QMenu* open = velt::ui::OpenSystemMenu();
@@ -109,7 +110,7 @@ TEST_F(WindowMenuTest, RightClickOnTheHeaderOpensIt) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.commands.empty(); }, 5000));
     EXPECT_EQ(frame.commands, (std::vector<UINT>{SC_CLOSE}));
     // A right click on a button is the button's.
-    QWidget* button = frame.GetDlgItem(1003)->GetWidget();
+    QWidget* button = frame.GetDlgItem(IDC_NEXT)->GetWidget();
     QContextMenuEvent onButton(QContextMenuEvent::Mouse, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(button, &onButton);
     EXPECT_EQ(velt::ui::OpenSystemMenu(), nullptr);
@@ -118,17 +119,17 @@ TEST_F(WindowMenuTest, RightClickOnTheHeaderOpensIt) {
 
 TEST_F(WindowMenuTest, TooltipsOnControls) {
     CDialog page;
-    ASSERT_TRUE(page.Create(501));
+    ASSERT_TRUE(page.Create(IDD_PRODUCT_SEARCH));
     CToolTipCtrl tip;
-    EXPECT_FALSE(tip.AddTool(page.GetDlgItem(1010), "x"));  // not created yet
+    EXPECT_FALSE(tip.AddTool(page.GetDlgItem(IDC_SEARCH_START), "x"));  // not created yet
     ASSERT_TRUE(tip.Create(&page));
     tip.Activate(TRUE);
     std::string text;
     LoadStringResource(3, text);
-    ASSERT_TRUE(tip.AddTool(page.GetDlgItem(1010), text.c_str()));
-    QWidget* button = page.GetDlgItem(1010)->GetWidget();
+    ASSERT_TRUE(tip.AddTool(page.GetDlgItem(IDC_SEARCH_START), text.c_str()));
+    QWidget* button = page.GetDlgItem(IDC_SEARCH_START)->GetWidget();
     EXPECT_EQ(button->toolTip(), QStringLiteral("Produktsuche starten"));
-    tip.UpdateTipText("Überprüfen", page.GetDlgItem(1010));
+    tip.UpdateTipText("Überprüfen", page.GetDlgItem(IDC_SEARCH_START));
     EXPECT_EQ(button->toolTip(), velt::ui::ToScreen("Überprüfen"));
     tip.Activate(FALSE);
     EXPECT_TRUE(button->toolTip().isEmpty());
