@@ -100,7 +100,10 @@ DibRead ReadDib(DibSource& s) {
     if (h.biCompression != BI_RGB && !(fields && (bpp == 16 || bpp == 32))) return none;
     if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN) return none;
     std::int64_t rows = h.biHeight < 0 ? -std::int64_t{h.biHeight} : h.biHeight;
-    std::int64_t pixelBytes = RowBytes(h.biWidth, bpp) * rows;
+    std::int64_t row = RowBytes(h.biWidth, bpp);
+    // Far beyond any file, and the product cannot overflow.
+    if (row <= 0 || rows > (std::int64_t{1} << 40) / row) return none;
+    std::int64_t pixelBytes = row * rows;
 
     // Colour table: 3-byte entries after the OS/2 header, 4-byte ones after
     // the others. Deeper DIBs may carry one too; it is skipped.

@@ -233,6 +233,10 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int xSour
     for (int row = a.top(); row <= a.bottom(); ++row) {
         auto* line = reinterpret_cast<QRgb*>(image->scanLine(row));
         const QRgb* src = from.isNull() ? nullptr : reinterpret_cast<const QRgb*>(from.constScanLine(row - y));
+        if (rop == SRCCOPY) {
+            std::copy(src + a.left() - x, src + a.right() + 1 - x, line + a.left());
+            continue;
+        }
         for (int col = a.left(); col <= a.right(); ++col) {
             QRgb s = src ? src[col - x] : 0;
             QRgb p = rop == MERGECOPY || rop == PATCOPY ? velt::ui::BrushPixel(brush, col, row) : 0;

@@ -128,6 +128,11 @@ TEST_F(ImageTest, BadFilesGiveNoPicture) {
     EXPECT_TRUE(velt::image::ReadDibMemory(huge.data(), huge.size()).dib.empty());
     std::vector<unsigned char> whole = ReadBytes(HostPicture("whole.bmp"));
     ASSERT_FALSE(velt::image::ReadDibMemory(whole.data(), whole.size()).dib.empty());
+    // Width and height whose product of row bytes overflows 64 bits.
+    std::vector<unsigned char> wide = huge;
+    for (int i : {18, 22}) wide[i] = 0xFF, wide[i + 1] = 0xFF, wide[i + 2] = 0xFF, wide[i + 3] = 0x7F;
+    wide[28] = 32;
+    EXPECT_TRUE(velt::image::ReadDibMemory(wide.data(), wide.size()).dib.empty());
     whole[14 + 32] = 0xFF;  // colours used: 0xFF000000 + ...
     whole[14 + 35] = 0x7F;
     EXPECT_TRUE(velt::image::ReadDibMemory(whole.data(), whole.size()).dib.empty());
