@@ -150,6 +150,7 @@ def main():
     p.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
     p.add_argument("--script")
     p.add_argument("--log")
+    p.add_argument("--anonymous", metavar="DIR", help="anonymous logins read DIR")
     a = p.parse_args()
     if a.script:
         SCRIPT = json.loads(a.script)
@@ -157,6 +158,8 @@ def main():
 
     authorizer = DummyAuthorizer()
     authorizer.add_user(a.user, a.password, a.root, perm="elradfmw")
+    if a.anonymous:
+        authorizer.add_anonymous(a.anonymous, perm="elr")
     base = ScriptedHandler
     if a.tls:
         from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler

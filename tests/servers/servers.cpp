@@ -178,6 +178,7 @@ bool FtpServer::Start() {
         argv.insert(argv.end(), {"--tls", options_.certFile, options_.keyFile});
     }
     if (!options_.script.empty()) argv.insert(argv.end(), {"--script", options_.script});
+    if (!options_.anonymousRoot.empty()) argv.insert(argv.end(), {"--anonymous", options_.anonymousRoot});
     return process_.Start(argv, workDir_ + "/stderr.log", true, 0);
 }
 

@@ -39,6 +39,7 @@ struct FtpServerOptions {
     std::string certFile;  // with keyFile: the server offers AUTH TLS
     std::string keyFile;
     std::string script;  // JSON, see ftp_server.py
+    std::string anonymousRoot;  // when set: anonymous logins read it
 };
 
 class FtpServer {
