@@ -8,6 +8,9 @@
 #include "platform/core/paths.h"
 #include "platform/core/root.h"
 #include "platform/files/files.h"
+#include "platform/ui/application.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/dialog_template.h"
 #include "tests/support/temp_root.h"
 
 namespace {
@@ -118,10 +121,34 @@ TEST(GetOwnProductVersion, NotFoundLeavesTheOutput) {
     EXPECT_EQ(version, "unchanged");
 }
 
-TEST(PumpMessages, ReturnsAtOnceWithNothingWaiting) {
-    PumpMessages(nullptr);
-    PumpMessages(nullptr);
-    SUCCEED();
+// A window that counts the messages posted to it.
+class PingedWindow : public CDialog {
+public:
+    static constexpr UINT kPing = WM_USER + 7;
+    int pings = 0;
+    LRESULT OnPing(WPARAM, LPARAM) {
+        ++pings;
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(PingedWindow, CDialog)
+    ON_MESSAGE(kPing, &PingedWindow::OnPing)
+END_MESSAGE_MAP()
+
+TEST(PumpMessages, HandlesWhatWaitsAndReturnsWhenNothingDoes) {
+    ASSERT_NE(velt::ui::EnsureApplication(), nullptr);
+    PingedWindow window;
+    ASSERT_TRUE(window.CreateIndirect(
+        velt::ui::DialogTemplate{990, "Pings", 0, 0, 50, 20, WS_POPUP, "MS Sans Serif", 8, {}}));
+    ASSERT_TRUE(window.PostMessage(PingedWindow::kPing, 0, 0));
+    ASSERT_TRUE(window.PostMessage(PingedWindow::kPing, 0, 0));
+    PumpMessages(window.GetSafeHwnd());
+    EXPECT_EQ(window.pings, 2);
+    PumpMessages(window.GetSafeHwnd());  // nothing waits: it returns without a wait
+    EXPECT_EQ(window.pings, 2);
+    window.DestroyWindow();
 }
 
 }  // namespace

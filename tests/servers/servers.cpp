@@ -12,11 +12,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace velt::test {
 
@@ -61,6 +63,31 @@ int FreePort() {
     return ntohs(a.sin_port);
 }
 
+// True when the process itself holds a socket that listens on this
+// loopback port: a connection alone could reach whoever took the port.
+bool ListensOn(pid_t pid, int port) {
+    std::ifstream tcp("/proc/net/tcp");
+    std::string line;
+    std::getline(tcp, line);  // the header
+    char wanted[32];
+    std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
+    std::vector<std::string> sockets;
+    while (std::getline(tcp, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+        if (local == wanted && state == "0A") sockets.push_back("socket:[" + inode + "]");
+    }
+    if (sockets.empty()) return false;
+    std::error_code ec;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        const std::string target = fs::read_symlink(fd.path(), ec).string();
+        for (const auto& s : sockets)
+            if (!ec && target == s) return true;
+    }
+    return false;
+}
+
 int RunQuietly(const std::vector<std::string>& argv) {
     pid_t pid = fork();
     if (pid == 0) {
@@ -98,6 +125,7 @@ void BypassProxyForLoopback() {
 bool ServerProcess::Start(const std::vector<std::string>& argv, const std::string& stderrPath, bool portOnStdout,
                           int knownPort) {
     Stop();
+    exitedEarly_ = false;
     BypassProxyForLoopback();
     int fds[2];
     if (pipe(fds) != 0) {
@@ -131,14 +159,15 @@ bool ServerProcess::Start(const std::vector<std::string>& argv, const std::strin
         }
         port_ = std::atoi(line.c_str());
     } else {
-        while (!CanConnect(knownPort) && std::chrono::steady_clock::now() < deadline) {
+        while (!ListensOn(pid_, knownPort) && std::chrono::steady_clock::now() < deadline) {
             if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
                 pid_ = -1;
+                exitedEarly_ = true;
                 break;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        if (pid_ > 0 && CanConnect(knownPort)) port_ = knownPort;
+        if (pid_ > 0 && ListensOn(pid_, knownPort) && CanConnect(knownPort)) port_ = knownPort;
     }
     close(fds[0]);
     if (port_ <= 0) {
@@ -226,21 +255,28 @@ bool VsftpdServer::Start() {
     std::stringstream text;
     text << in.rdbuf();
     std::string conf = text.str();
-    const int port = FreePort();
-    const int pasv = FreePort();
-    auto replace = [&conf](const std::string& key, const std::string& value) {
-        for (size_t pos; (pos = conf.find(key)) != std::string::npos;) conf.replace(pos, key.size(), value);
-    };
-    replace("@PORT@", std::to_string(port));
-    replace("@ROOT@", root_);
-    replace("@PASV_MIN@", std::to_string(pasv));
-    replace("@PASV_MAX@", std::to_string(pasv + 20));
-    replace("@LOG@", workDir_ + "/vsftpd.log");
-    replace("@SSL@", "NO");
-    replace("@SSL_LINES@", "");
-    const std::string confPath = workDir_ + "/vsftpd.conf";
-    std::ofstream(confPath) << conf;
-    return process_.Start({"/usr/sbin/vsftpd", confPath}, workDir_ + "/stderr.log", false, port);
+    // A free port is released before vsftpd binds it, and someone else may
+    // take it meanwhile: vsftpd then ends at once, and new ports are tried.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        std::string filled = conf;
+        const int port = FreePort();
+        const int pasv = FreePort();
+        auto replace = [&filled](const std::string& key, const std::string& value) {
+            for (size_t pos; (pos = filled.find(key)) != std::string::npos;) filled.replace(pos, key.size(), value);
+        };
+        replace("@PORT@", std::to_string(port));
+        replace("@ROOT@", root_);
+        replace("@PASV_MIN@", std::to_string(pasv));
+        replace("@PASV_MAX@", std::to_string(pasv + 20));
+        replace("@LOG@", workDir_ + "/vsftpd.log");
+        replace("@SSL@", "NO");
+        replace("@SSL_LINES@", "");
+        const std::string confPath = workDir_ + "/vsftpd.conf";
+        std::ofstream(confPath) << filled;
+        if (process_.Start({"/usr/sbin/vsftpd", confPath}, workDir_ + "/stderr.log", false, port)) return true;
+        if (!process_.ExitedEarly()) return false;
+    }
+    return false;
 }
 
 bool MakeCertificate(const std::string& dir, bool forLoopback, Certificate* out) {

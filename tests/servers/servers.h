@@ -25,10 +25,14 @@ public:
     void Stop();
     int Port() const { return port_; }
     const std::string& Error() const { return error_; }
+    // The last Start failed because the server ended before it listened
+    // (with a known port: most often, someone else took it).
+    bool ExitedEarly() const { return exitedEarly_; }
 
 private:
     pid_t pid_ = -1;
     int port_ = 0;
+    bool exitedEarly_ = false;
     std::string error_;
 };
 

@@ -4,14 +4,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
-#include <thread>
 
 #include "tests/support/temp_root.h"
 
@@ -21,17 +22,27 @@ namespace {
 namespace fs = std::filesystem;
 
 // A child that keeps a host file open until it is killed, as the running
-// utility keeps its own image.
+// utility keeps its own image. The constructor returns once the file is
+// open: the child says so through a pipe.
 class Holder {
 public:
     explicit Holder(const std::string& host) {
+        int ready[2];
+        if (pipe(ready) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
+            close(ready[0]);
             int fd = open(host.c_str(), O_RDONLY);
             if (fd < 0) _exit(1);
+            if (write(ready[1], "h", 1) != 1) _exit(1);
             for (;;) pause();
         }
+        close(ready[1]);
+        char byte = 0;
+        holding_ = pid_ > 0 && read(ready[0], &byte, 1) == 1;
+        close(ready[0]);
     }
+    bool Holding() const { return holding_; }
     ~Holder() { Release(); }
     void Release() {
         if (pid_ > 0) {
@@ -43,7 +54,28 @@ public:
 
 private:
     pid_t pid_ = -1;
+    bool holding_ = false;
 };
+
+// True while the process sleeps between two of its polls.
+bool SleepingInItsPoll(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    if (!(in >> number)) return false;
+#ifdef SYS_nanosleep
+    if (number == SYS_nanosleep) return true;
+#endif
+    return number == SYS_clock_nanosleep;
+}
+
+bool AwaitPollSleep(pid_t pid) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!SleepingInItsPoll(pid)) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        usleep(1000);
+    }
+    return true;
+}
 
 class VeltFix : public testing::Test {
 protected:
@@ -77,10 +109,12 @@ protected:
 };
 
 TEST_F(VeltFix, ReplacesTheUtilityOnceItHasEnded) {
+    setenv("VELTPAT_TIME_SCALE", "2", 1);  // a bound of 30 s, which a loaded machine does not reach
     Holder running(utility_);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(running.Holding());
     const pid_t helper = Start("C:\\PROGS\\VELTPat.exe");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Its first try found the utility in use: it waits for the next.
+    ASSERT_TRUE(AwaitPollSleep(helper));
     EXPECT_TRUE(Running(helper));
     EXPECT_EQ(ReadHostFile(utility_), "old utility");
     running.Release();  // the utility ends
@@ -97,7 +131,7 @@ TEST_F(VeltFix, TakesTheHostPathThatTheStarterMapped) {
 
 TEST_F(VeltFix, GivesUpWhenTheUtilityStaysInUse) {
     Holder running(utility_);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(running.Holding());
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Wait(Start("C:\\PROGS\\VELTPat.exe")), 3);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));

@@ -1,7 +1,12 @@
 // The FTP services against the scriptable pyftpdlib server on loopback.
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstring>
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "tests/platform/net/net_test_support.h"
@@ -356,9 +361,18 @@ TEST_F(FtpTest, CloseFromAnotherThreadEndsABlockedRead) {
     HINTERNET f = FtpOpenFileA(c, "SLOW.BIN", GENERIC_READ, FTP_TRANSFER_TYPE_BINARY, 0);
     ASSERT_NE(f, nullptr);
     std::atomic<bool> reading{false};
+    const pid_t reader = static_cast<pid_t>(syscall(SYS_gettid));
     std::thread closer([&] {
         while (!reading) std::this_thread::yield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The close must find the read under way: once the reading thread
+        // is flagged, the first call it blocks in is that read's.
+        const std::string state = "/proc/self/task/" + std::to_string(reader) + "/syscall";
+        for (;;) {
+            std::ifstream in(state);
+            std::string first;
+            if (!(in >> first) || (first != "running" && first != "-1")) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         InternetCloseHandle(c);
     });
     std::string buf(1000000, '\0');

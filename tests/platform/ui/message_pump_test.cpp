@@ -12,6 +12,8 @@ namespace {
 TEST(MessagePumpNoApplication, DoesNothingWithoutAnApplication) {
     if (QCoreApplication::instance()) GTEST_SKIP() << "an application exists in this process";
     velt::ui::ProcessPendingEvents();
+    // Pumping is no reason to start the framework.
+    EXPECT_EQ(QCoreApplication::instance(), nullptr);
 }
 
 class MessagePumpTest : public velt::test::UiTest {};
