@@ -91,7 +91,9 @@ TEST(Explosion, MkpatchRefusesADirectoryWithoutInstructions) {
 }
 
 TEST(Explosion, ArchiveThatOutlastsTheTimeOutIsEndedWithItsChildrenAndStays) {
-    setenv("VELTPAT_TIME_SCALE", "30", 1);  // 30 s become one
+    // 30 s become five: time enough on a loaded machine for the archive to
+    // start its own program before the time-out ends both.
+    setenv("VELTPAT_TIME_SCALE", "6", 1);
     velt::ResetPersonality();
     // A slow archive that has started a program of its own.
     WriteHostFile(HostC(kArchiveHost), "#!/bin/sh\nsleep 60 &\necho $! > \"$(dirname \"$0\")/child.pid\"\nwait\n");
