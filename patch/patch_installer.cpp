@@ -85,10 +85,13 @@ void CVELTPatchInstaller::InstallFiles(const std::string& instructions) {
     // One look at the other processes' open files serves many files in a row.
     velt::InUseScanScope scan;
     std::vector<std::string> entries;
-    for (int n = 1; n <= kMostFileEntries; ++n) {
-        std::string entry = ReadValue("Files", FileKey(n), "", instructions);
-        if (entry.empty()) break;
-        entries.push_back(std::move(entry));
+    {
+        velt::ProfileReadBatch reads;
+        for (int n = 1; n <= kMostFileEntries; ++n) {
+            std::string entry = ReadValue("Files", FileKey(n), "", instructions);
+            if (entry.empty()) break;
+            entries.push_back(std::move(entry));
+        }
     }
     // A patch file may take its target's place by a rename when nothing
     // needs it afterwards: not the instruction file, not a file that a later

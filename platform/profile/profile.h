@@ -31,3 +31,18 @@ BOOL WritePrivateProfileStringA(LPCSTR appName, LPCSTR keyName, LPCSTR value, LP
 DWORD GetProfileStringA(LPCSTR appName, LPCSTR keyName, LPCSTR defaultValue, LPSTR returnedString, DWORD size);
 UINT GetProfileIntA(LPCSTR appName, LPCSTR keyName, INT defaultValue);
 BOOL WriteProfileStringA(LPCSTR appName, LPCSTR keyName, LPCSTR value);
+
+namespace velt {
+// While one is alive on a thread, that thread's reads look at a file that
+// they already looked at within the same millisecond no more: for callers
+// that read one file many times in a row (a thousand [Files] entries).
+// What another writer changes meanwhile shows a millisecond late; this
+// process's own writes show at once.
+class ProfileReadBatch {
+public:
+    ProfileReadBatch();
+    ~ProfileReadBatch();
+    ProfileReadBatch(const ProfileReadBatch&) = delete;
+    ProfileReadBatch& operator=(const ProfileReadBatch&) = delete;
+};
+}  // namespace velt

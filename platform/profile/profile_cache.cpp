@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "platform/core/root.h"
+#include "platform/profile/profile.h"
 
 namespace velt::profile {
 
@@ -26,12 +27,22 @@ struct Entry {
     FileIdentity id;
     DocumentPtr doc;
     bool racy = false;
+    std::int64_t checkedTick = -1;  // the millisecond in which the file was last looked at
 };
 
 std::mutex g_mutex;
 std::unordered_map<std::string, Entry> g_entries;
 std::size_t g_bytes = 0;
 std::atomic<std::uint64_t> g_parses{0};
+
+// Within a read batch a file is looked at once per millisecond.
+thread_local int t_batchDepth = 0;
+
+std::int64_t NowTick() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
 std::int64_t NowNs() {
     timespec ts;
@@ -60,7 +71,7 @@ void PutLocked(const std::string& hostPath, DocumentPtr doc, const FileIdentity&
         g_entries.clear();
         g_bytes = 0;
     }
-    g_entries[hostPath] = Entry{id, std::move(doc), racy};
+    g_entries[hostPath] = Entry{id, std::move(doc), racy, NowTick()};
     g_bytes += size;
 }
 
@@ -68,6 +79,12 @@ void PutLocked(const std::string& hostPath, DocumentPtr doc, const FileIdentity&
 
 DocumentPtr LoadProfile(const std::string& hostPath, DWORD& error) {
     EnsureHook();
+    const std::int64_t tick = NowTick();
+    {
+        std::lock_guard lock(g_mutex);
+        auto it = g_entries.find(hostPath);
+        if (it != g_entries.end() && t_batchDepth > 0 && it->second.checkedTick == tick) return it->second.doc;
+    }
     struct stat st;
     if (::stat(hostPath.c_str(), &st) != 0) {
         error = ErrorFromErrno(errno);
@@ -80,6 +97,7 @@ DocumentPtr LoadProfile(const std::string& hostPath, DWORD& error) {
         std::lock_guard lock(g_mutex);
         auto it = g_entries.find(hostPath);
         if (it != g_entries.end() && it->second.id == IdentityOf(st)) {
+            it->second.checkedTick = tick;
             if (!it->second.racy) return it->second.doc;
             previous = it->second.doc;
         }
@@ -124,3 +142,10 @@ void ForgetAllProfiles() {
 std::uint64_t ProfileParseCount() { return g_parses.load(); }
 
 }  // namespace velt::profile
+
+namespace velt {
+
+ProfileReadBatch::ProfileReadBatch() { ++profile::t_batchDepth; }
+ProfileReadBatch::~ProfileReadBatch() { --profile::t_batchDepth; }
+
+}  // namespace velt

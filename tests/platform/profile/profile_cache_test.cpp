@@ -86,6 +86,20 @@ TEST(ProfileCache, ReadAfterWriteSeesTheWrite) {
     }
 }
 
+// In a read batch this process's own writes show at once; once it ends, so
+// does a change behind its back.
+TEST(ProfileCache, ReadBatchSeesOwnWritesAndEndsCleanly) {
+    {
+        velt::ProfileReadBatch batch;
+        for (int i = 0; i < 100; ++i) {
+            ASSERT_TRUE(WritePrivateProfileStringA("s", "a", std::to_string(i).c_str(), "C:\\cache.ini"));
+            ASSERT_EQ(Value("a"), std::to_string(i));
+        }
+    }
+    WriteHostFile(HostC("cache.ini"), "[s]\r\na=changed\r\n");
+    EXPECT_EQ(Value("a"), "changed");
+}
+
 // Two threads read while one writes: every read sees one whole version of
 // the file, never a part of one.
 TEST(ProfileCache, ReadersSeeTheOldOrTheNewFile) {
