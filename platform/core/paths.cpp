@@ -194,15 +194,26 @@ bool LookupWinPath(std::string_view win, WinPathLookup& out, DWORD* error) {
     bool exists = true;
     bool parentExists = true;
     // A name that exists as written is the match at every level, so a path
-    // whose directories all exist as written is found with one lstat of
-    // them together instead of one per level. Otherwise the walk below
-    // starts under the deepest such prefix tried: the parent, else the root.
+    // that exists as written is found with one lstat of it whole, and one
+    // whose directories do with one lstat of them together instead of one
+    // per level. Otherwise the walk below starts under the deepest such
+    // prefix tried: the parent, else the root.
     std::size_t first = 0;
-    if (comps.size() >= 2) {
+    if (!comps.empty()) {
         std::string written = cur;
         for (std::size_t i = 0; i + 1 < comps.size(); ++i) written += "/" + HostName(comps[i]);
+        std::string whole = written + "/" + HostName(comps.back());
         struct stat st;
-        if (lstat(written.c_str(), &st) == 0) {
+        if (lstat(whole.c_str(), &st) == 0) {
+            out.full = std::move(full);
+            out.isRoot = false;
+            out.exists = out.parentExists = true;
+            out.hostAsWritten = whole;
+            out.host = std::move(whole);
+            if (error) *error = ERROR_SUCCESS;
+            return true;
+        }
+        if (comps.size() >= 2 && lstat(written.c_str(), &st) == 0) {
             cur = std::move(written);
             first = comps.size() - 1;
         }
