@@ -8,6 +8,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -136,26 +139,33 @@ bool ScanMaps(int procFd, const char* pid, Sink& sink) {
     return done;
 }
 
-// Every process's program and mappings, and the descriptors of every
-// process but this one (which the callers read afresh, more cheaply).
+// What one process holds: its program and mappings, and its descriptors
+// unless it is this process (whose descriptors the callers read afresh,
+// more cheaply).
+bool ScanProcess(int procFd, const char* pid, bool self, Sink& sink) {
+    return (!self && ScanFds(procFd, pid, sink)) || ScanExe(procFd, pid, sink) || ScanMaps(procFd, pid, sink);
+}
+
+// The process directories of /proc.
+std::vector<std::string> ListProcesses(int procFd) {
+    std::vector<std::string> pids;
+    DIR* proc = ::fdopendir(::dup(procFd));
+    if (!proc) return pids;
+    while (dirent* e = ::readdir(proc))
+        if (IsPid(e->d_name)) pids.emplace_back(e->d_name);
+    ::closedir(proc);
+    return pids;
+}
+
 bool ScanProcesses(Sink& sink) {
     int procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (procFd < 0) return false;
-    DIR* proc = ::fdopendir(::dup(procFd));
-    if (!proc) {
-        ::close(procFd);
-        return false;
-    }
-    std::string self = std::to_string(::getpid());
+    const std::string self = std::to_string(::getpid());
     bool done = false;
-    while (!done) {
-        dirent* e = ::readdir(proc);
-        if (!e) break;
-        if (!IsPid(e->d_name)) continue;
-        done = (self != e->d_name && ScanFds(procFd, e->d_name, sink)) || ScanExe(procFd, e->d_name, sink) ||
-               ScanMaps(procFd, e->d_name, sink);
+    for (const std::string& pid : ListProcesses(procFd)) {
+        done = ScanProcess(procFd, pid.c_str(), pid == self, sink);
+        if (done) break;
     }
-    ::closedir(proc);
     ::close(procFd);
     return done;
 }
@@ -220,6 +230,9 @@ struct FileIdHash {
     }
 };
 
+constexpr std::size_t kProcessesPerWorker = 32;
+constexpr std::size_t kMostWorkers = 8;
+
 // Everything that other processes hold, gathered in one pass: for callers
 // that check many files in a row (a patch of a thousand files would
 // otherwise read /proc a thousand times).
@@ -231,12 +244,7 @@ public:
     }
     bool Mapped(dev_t dev, ino_t ino, std::string_view path) override {
         ids_.emplace(dev, ino);
-        if (!path.empty()) {
-            std::vector<std::string>& paths = mappedPaths_[ino];
-            bool known = false;
-            for (const std::string& p : paths) known = known || p == path;
-            if (!known) paths.emplace_back(path);
-        }
+        if (!path.empty()) AddPath(ino, path);
         return false;
     }
     bool Holds(const struct stat& st, CanonicalPath& path) const {
@@ -247,22 +255,53 @@ public:
             if (p == path.Get()) return true;
         return false;
     }
+    // Several threads share the processes out: a pass costs about its
+    // largest share rather than the sum (hundreds of processes on a busy
+    // machine).
     void Take() {
         Clear();
         taken_ = std::chrono::steady_clock::now();
-        ScanProcesses(*this);
         fresh_ = true;
+        int procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (procFd < 0) return;
+        const std::vector<std::string> pids = ListProcesses(procFd);
+        const std::string self = std::to_string(::getpid());
+        const std::size_t workers = std::clamp<std::size_t>(pids.size() / kProcessesPerWorker, 1, kMostWorkers);
+        std::vector<HeldSet> parts(workers);
+        std::atomic<std::size_t> next{0};
+        auto work = [&](HeldSet& part) {
+            for (std::size_t i; (i = next.fetch_add(1)) < pids.size();)
+                ScanProcess(procFd, pids[i].c_str(), pids[i] == self, part);
+        };
+        std::vector<std::thread> threads;
+        for (std::size_t w = 1; w < workers; ++w) threads.emplace_back(work, std::ref(parts[w]));
+        work(parts[0]);
+        for (std::thread& t : threads) t.join();
+        ::close(procFd);
+        for (HeldSet& part : parts) Merge(part);
     }
     void Clear() {
         ids_.clear();
         mappedPaths_.clear();
         fresh_ = false;
     }
+    void Merge(HeldSet& part) {
+        ids_.merge(part.ids_);
+        for (auto& [ino, paths] : part.mappedPaths_)
+            for (std::string& p : paths) AddPath(ino, p);
+    }
     bool Aged(std::chrono::steady_clock::duration lifetime) const {
         return !fresh_ || std::chrono::steady_clock::now() - taken_ > lifetime;
     }
 
 private:
+    void AddPath(ino_t ino, std::string_view path) {
+        std::vector<std::string>& paths = mappedPaths_[ino];
+        for (const std::string& p : paths)
+            if (p == path) return;
+        paths.emplace_back(path);
+    }
+
     std::unordered_set<std::pair<dev_t, ino_t>, FileIdHash> ids_;
     std::unordered_map<ino_t, std::vector<std::string>> mappedPaths_;
     std::chrono::steady_clock::time_point taken_;
