@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/core/root.h"
+#include "platform/ui/display_connection.h"
 
 namespace velt::ui {
 
@@ -17,6 +18,9 @@ char* g_argv[2] = {nullptr, nullptr};
 QApplication* EnsureApplication() {
     if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return existing;
     if (QCoreApplication::instance()) return nullptr;  // a non-GUI application object: not ours to replace
+    // Qt ends the process when it cannot reach its display: ours is reached
+    // (or found unreachable) first.
+    if (HoldDisplayConnection() == DisplayState::Unreachable) return nullptr;
     std::string exe = OwnExecutableHostPath();
     g_argv0 = exe.empty() ? std::string("VELTPat") : exe;
     g_argv[0] = g_argv0.data();
@@ -28,6 +32,7 @@ QApplication* EnsureApplication() {
 void DestroyApplication() {
     delete g_ours;
     g_ours = nullptr;
+    ReleaseDisplayConnection();
 }
 
 }  // namespace velt::ui

@@ -50,7 +50,8 @@ int AfxWinMain(int argc, char** argv) {
         return -1;
     }
     app->SetCurrentHandles();
-    velt::ui::EnsureApplication();
+    // Without a display there is no window to show: the reason is on stderr.
+    if (!velt::ui::EnsureApplication()) return 1;
     int code;
     if (!app->InitInstance()) {
         code = app->ExitInstance();
