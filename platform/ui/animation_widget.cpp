@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
+#include <algorithm>
+#include <vector>
 
 #include "platform/ui/animate_ctrl.h"
 #include "platform/ui/window_styles.h"
@@ -10,9 +12,42 @@
 
 namespace velt::ui {
 
+namespace {
+
+// The clips that play now, for AdvancePlaying.
+std::vector<QPointer<AnimationWidget>>& Playing() {
+    static std::vector<QPointer<AnimationWidget>> playing;
+    return playing;
+}
+
+}  // namespace
+
+void AnimationWidget::AdvancePlaying() {
+    auto& playing = Playing();
+    playing.erase(std::remove_if(playing.begin(), playing.end(),
+                                 [](const QPointer<AnimationWidget>& w) { return !w || !w->IsPlaying(); }),
+                  playing.end());
+    const auto now = std::chrono::steady_clock::now();
+    for (QPointer<AnimationWidget> w : std::vector<QPointer<AnimationWidget>>(playing)) {
+        if (!w || !w->IsPlaying()) continue;
+        const auto interval = std::chrono::milliseconds(std::max(1, w->timer_.interval()));
+        // At most one round of the clip: a longer block skips whole rounds.
+        auto due = (now - w->lastStep_) / interval;
+        due = std::min<decltype(due)>(due, static_cast<decltype(due)>(w->frames_.size()));
+        if (due <= 0) continue;
+        for (decltype(due) i = 0; i < due && w && w->IsPlaying(); ++i) w->Step();
+        if (!w) continue;
+        w->lastStep_ = now;
+        if (w->isVisible() && w->painted_ != w->current_) w->repaint();
+    }
+}
+
 AnimationWidget::AnimationWidget(QWidget* parent, DWORD style) : QWidget(parent), style_(style) {
     setAutoFillBackground(!(style & ACS_TRANSPARENT));
-    QObject::connect(&timer_, &QTimer::timeout, this, [this] { Step(); });
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+        lastStep_ = std::chrono::steady_clock::now();
+        Step();
+    });
 }
 
 bool AnimationWidget::Open(int resourceId) {
@@ -51,9 +86,16 @@ bool AnimationWidget::Play(int from, int to, int repeat) {
     current_ = from_;
     update();
     bool was = timer_.isActive();
-    timer_.start();
+    Restart();
     if (!was && notify) notify(ACN_START);
     return true;
+}
+
+void AnimationWidget::Restart() {
+    timer_.start();
+    lastStep_ = std::chrono::steady_clock::now();
+    auto& playing = Playing();
+    if (std::find(playing.begin(), playing.end(), this) == playing.end()) playing.push_back(this);
 }
 
 bool AnimationWidget::Stop() {
@@ -90,6 +132,7 @@ void AnimationWidget::paintEvent(QPaintEvent*) {
     QPoint at = (style_ & ACS_CENTER) ? QPoint((width() - frame.width()) / 2, (height() - frame.height()) / 2)
                                       : QPoint(0, 0);
     p.drawPixmap(at, frame);
+    painted_ = current_;
 }
 
 }  // namespace velt::ui

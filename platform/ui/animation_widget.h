@@ -4,6 +4,7 @@
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -28,11 +29,21 @@ public:
     // ACN_START, ACN_STOP.
     std::function<void(WORD code)> notify;
 
+    // The frame last painted (-1: none yet).
+    int PaintedFrame() const { return painted_; }
+
+    // Advances every playing clip by the frames that are due by now and
+    // paints them at once. Long work that blocks the event loop gets its
+    // clips moving through the window updates it asks for, as a clip that
+    // plays on its own timer thread would on Windows.
+    static void AdvancePlaying();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void Step();
+    void Restart();
 
     DWORD style_;
     std::vector<QPixmap> frames_;
@@ -41,6 +52,8 @@ private:
     int from_ = 0;
     int to_ = 0;
     int repeatsLeft_ = 0;  // < 0: without end
+    int painted_ = -1;
+    std::chrono::steady_clock::time_point lastStep_{};
 };
 
 }  // namespace velt::ui

@@ -11,6 +11,7 @@
 
 #include "platform/core/last_error.h"
 #include "platform/system/clock.h"
+#include "platform/ui/animation_widget.h"
 #include "platform/ui/resource_icons.h"
 #include "platform/ui/icon_handle.h"
 #include "platform/ui/paint_dc.h"
@@ -233,6 +234,7 @@ void CWnd::UpdateWindow() {
     QPointer<QWidget> guard(w);
     AwaitFirstExposure(w->window());
     if (guard) guard->repaint();
+    velt::ui::AnimationWidget::AdvancePlaying();
 }
 
 void CWnd::Invalidate(BOOL erase) { ::InvalidateRect(m_hWnd, nullptr, erase); }

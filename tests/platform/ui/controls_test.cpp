@@ -6,6 +6,9 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QTest>
+#include <algorithm>
+#include <chrono>
+#include <thread>
 #include <QTreeWidget>
 #include <string>
 #include <vector>
@@ -277,6 +280,38 @@ TEST_F(ControlsTest, AnimationPlaysFromFirstToLastAndStops) {
     ASSERT_TRUE(anim.Play(0, 0xFFFF, 1));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !anim.IsPlaying(); }, 10000));
     EXPECT_EQ(widget->CurrentFrame(), widget->FrameCount() - 1);
+    d.DestroyWindow();
+}
+
+// Work that blocks the event loop (the product search) still sees its clip
+// play: the window updates that it asks for advance the frames that are due.
+TEST_F(ControlsTest, AnimationPlaysWhileTheThreadIsBlocked) {
+    CDialog d;
+    ASSERT_TRUE(d.Create(501));
+    d.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.GetWidget()));
+    CAnimateCtrl anim;
+    ASSERT_TRUE(anim.SubclassDlgItem(1009, &d));
+    auto* widget = dynamic_cast<velt::ui::AnimationWidget*>(anim.GetWidget());
+    ASSERT_NE(widget, nullptr);
+    anim.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(anim.Open(138));
+    ASSERT_TRUE(anim.Play(0, static_cast<UINT>(-1), static_cast<UINT>(-1)));
+    anim.UpdateWindow();
+    const int first = widget->CurrentFrame();
+    CWnd* status = d.GetDlgItem(1019);  // the count of products found
+    ASSERT_NE(status, nullptr);
+    // No event is handled from here on: the thread is busy, as in a search,
+    // and only asks for a status line to be painted now and then.
+    std::vector<int> seen;
+    for (int step = 0; step < 6; ++step) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the blocking work
+        status->UpdateWindow();
+        seen.push_back(widget->CurrentFrame());
+        EXPECT_EQ(widget->PaintedFrame(), widget->CurrentFrame());
+    }
+    EXPECT_NE(std::find_if(seen.begin(), seen.end(), [&](int f) { return f != first; }), seen.end());
+    EXPECT_TRUE(anim.IsPlaying());
     d.DestroyWindow();
 }
 
