@@ -65,6 +65,9 @@ Transfer::Transfer(std::shared_ptr<CurlPool> pool, Mode mode, bool ftp, long sta
     curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
     curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorText_);
+    // libcurl's default of 16 KiB costs a receive and a write call per 16 KiB;
+    // curl's own tool reads 100 KiB at a time.
+    curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
 }
 
 Transfer::~Transfer() {
