@@ -151,8 +151,9 @@ void CVELTDownLoadProgress::PostPaint() {
 void CVELTDownLoadProgress::Repaint() { RedrawWindow(); }
 
 bool CVELTDownLoadProgress::ProgressDue() {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lastProgress_ < kProgressInterval) return false;
+    // Asked once per block: the clock is looked at only now and then.
+    std::chrono::steady_clock::time_point now;
+    if (!progressStride_.Step(&now) || now - lastProgress_ < kProgressInterval) return false;
     lastProgress_ = now;
     return true;
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/sub_dlg_dialog.h"
+#include "platform/system/clock_stride.h"
 #include "platform/ui/animate_ctrl.h"
 #include "platform/ui/list_ctrl.h"
 #include "platform/ui/progress_ctrl.h"
@@ -80,4 +81,5 @@ private:
     CAnimateCtrl animation_;
     bool controlsBound_ = false;
     std::chrono::steady_clock::time_point lastProgress_{};
+    velt::ClockStride progressStride_{std::chrono::milliseconds(1), std::chrono::milliseconds(4)};
 };

@@ -425,15 +425,20 @@ void CVELTUpdateEngine::ShowStatus(const std::string& text) {
 }
 
 void CVELTUpdateEngine::TransferStarted() {
-    statistics_.Start(EngineNowSeconds());
+    blockSeconds_ = EngineNowSeconds();
+    clockStride_.Reset();
+    statistics_.Start(blockSeconds_);
     view_.ShowProgressBar(true);
     view_.PlayAnimation();
 }
 
 void CVELTUpdateEngine::TransferProgress(DWORD received) {
-    statistics_.Sample(received, EngineNowSeconds());
     // The last call of a transfer carries the listed size; it is always shown.
     const bool last = ExpectedSize >= 0 && received >= ExpectedSize;
+    // Blocks between two readings of the clock take the last one.
+    const bool looked = clockStride_.Step() || last;
+    if (looked) blockSeconds_ = EngineNowSeconds();
+    statistics_.Sample(received, blockSeconds_);
     if (!last && !view_.ProgressDue()) return;
     view_.SetStatusLine(statistics_.ProgressText(received, ExpectedSize));
     const int position = CTransferStatistics::BarPosition(received, ExpectedSize);

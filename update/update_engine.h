@@ -9,11 +9,13 @@
 // so that all of it runs without widgets.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/system/clock_stride.h"
 #include "products/product.h"
 #include "update/download_view.h"
 #include "patch/archive_policy.h"
@@ -102,6 +104,10 @@ private:
 
     CVELTDownloadView& view_;
     CTransferStatistics statistics_;
+    // A block's clock reading, taken every block on a slow line and every
+    // few on a fast one.
+    velt::ClockStride clockStride_{std::chrono::milliseconds(1), std::chrono::milliseconds(4)};
+    std::int64_t blockSeconds_ = 0;  // the clock as last read for a block
     std::vector<bool> declined_;
     ArchivePolicy signing_;
     bool signingNotSetUp_ = false;  // an archive was refused for it in this run

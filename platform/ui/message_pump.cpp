@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <chrono>
 
+#include "platform/system/clock_stride.h"
+
 namespace velt::ui {
 
 namespace {
@@ -14,9 +16,11 @@ constexpr auto kWindowSystemInterval = std::chrono::microseconds(500);
 void ProcessPendingEvents() {
     if (!QCoreApplication::instance()) return;
     QCoreApplication::sendPostedEvents();
+    // Calls in quick succession look at the clock only now and then.
+    static ClockStride stride(kWindowSystemInterval / 2, kWindowSystemInterval * 2);
     static std::chrono::steady_clock::time_point last{};
-    const auto now = std::chrono::steady_clock::now();
-    if (now - last < kWindowSystemInterval) return;
+    std::chrono::steady_clock::time_point now;
+    if (!stride.Step(&now) || now - last < kWindowSystemInterval) return;
     last = now;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
