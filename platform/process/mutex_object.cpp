@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <new>
 #include <mutex>
 
 #include "platform/core/root.h"
@@ -18,20 +19,28 @@
 
 namespace velt {
 
-void MutexCore::Init(pthread_mutex_t* mutex) {
+void MutexCore::Init(MutexState* state) {
     pthread_mutexattr_t attr;
     pthread_mutexattr_init(&attr);
-    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ERRORCHECK);
     pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
     pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);
-    pthread_mutex_init(mutex, &attr);
+    pthread_mutex_init(&state->mutex, &attr);
     pthread_mutexattr_destroy(&attr);
+    new (&state->owner) std::atomic<int>(0);
+    state->count = 0;
 }
 
+// Windows mutexes are recursive: the owner's further waits only count.
 DWORD MutexCore::Wait(DWORD milliseconds) {
+    const int self = static_cast<int>(GetCurrentThreadId());
+    if (state_->owner.load() == self) {
+        ++state_->count;
+        return WAIT_OBJECT_0;
+    }
     int rc;
     if (milliseconds == INFINITE) {
-        rc = pthread_mutex_lock(mutex_);
+        rc = pthread_mutex_lock(&state_->mutex);
     } else {
         timespec deadline{};
         clock_gettime(CLOCK_REALTIME, &deadline);
@@ -39,36 +48,40 @@ DWORD MutexCore::Wait(DWORD milliseconds) {
         long long ns = deadline.tv_nsec + (us % 1000000) * 1000;
         deadline.tv_sec += static_cast<time_t>(us / 1000000 + ns / 1000000000);
         deadline.tv_nsec = static_cast<long>(ns % 1000000000);
-        rc = pthread_mutex_timedlock(mutex_, &deadline);
+        rc = pthread_mutex_timedlock(&state_->mutex, &deadline);
     }
-    switch (rc) {
-    case 0:
-        return WAIT_OBJECT_0;
-    case EOWNERDEAD:
-        pthread_mutex_consistent(mutex_);
-        return WAIT_ABANDONED;
-    case ETIMEDOUT:
-        return WAIT_TIMEOUT;
-    default:
-        SetLastError(ERROR_INVALID_HANDLE);
-        return WAIT_FAILED;
+    if (rc == EOWNERDEAD) pthread_mutex_consistent(&state_->mutex);
+    if (rc == 0 || rc == EOWNERDEAD) {
+        state_->owner.store(self);
+        state_->count = 1;
+        return rc == 0 ? WAIT_OBJECT_0 : WAIT_ABANDONED;
     }
+    if (rc == ETIMEDOUT) return WAIT_TIMEOUT;
+    SetLastError(ERROR_INVALID_HANDLE);
+    return WAIT_FAILED;
 }
 
-bool MutexCore::Release() { return pthread_mutex_unlock(mutex_) == 0; }
+bool MutexCore::Release() {
+    if (state_->owner.load() != static_cast<int>(GetCurrentThreadId())) return false;
+    if (--state_->count == 0) {
+        state_->owner.store(0);
+        pthread_mutex_unlock(&state_->mutex);
+    }
+    return true;
+}
 
 namespace {
 
 class LocalMutex : public MutexCore {
 public:
     LocalMutex() {
-        mutex_ = &storage_;
-        Init(mutex_);
+        state_ = &storage_;
+        Init(state_);
     }
-    ~LocalMutex() override { pthread_mutex_destroy(mutex_); }
+    ~LocalMutex() override { pthread_mutex_destroy(&state_->mutex); }
 
 private:
-    pthread_mutex_t storage_;
+    MutexState storage_;
 };
 
 // The file of a name holds the mutex. Every process that has it open holds
@@ -99,16 +112,16 @@ std::string NameFile(const std::string& name) {
 class NamedMutex : public MutexCore {
 public:
     static bool InitFile(int fd) {
-        void* map = mmap(nullptr, sizeof(pthread_mutex_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        void* map = mmap(nullptr, sizeof(MutexState), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         if (map == MAP_FAILED) return false;
-        Init(static_cast<pthread_mutex_t*>(map));
-        munmap(map, sizeof(pthread_mutex_t));
+        Init(static_cast<MutexState*>(map));
+        munmap(map, sizeof(MutexState));
         return true;
     }
 
     NamedMutex(std::string name, std::string path, int fd, void* map)
         : name_(std::move(name)), path_(std::move(path)), fd_(fd), map_(map) {
-        mutex_ = static_cast<pthread_mutex_t*>(map_);
+        state_ = static_cast<MutexState*>(map_);
     }
     ~NamedMutex() override;
 
@@ -129,7 +142,7 @@ NamedMutex::~NamedMutex() {
     std::lock_guard lock(tableMutex);
     auto it = Table().find(name_);
     if (it != Table().end() && it->second.expired()) Table().erase(it);
-    munmap(map_, sizeof(pthread_mutex_t));
+    munmap(map_, sizeof(MutexState));
     if (TryLock(fd_, F_WRLCK, false)) unlink(path_.c_str());
     close(fd_);
 }
@@ -150,7 +163,7 @@ int OpenFile(const std::string& path, bool& existed) {
             std::string scratch = path + ".new" + std::to_string(getpid()) + "-" + std::to_string(GetCurrentThreadId());
             fd = open(scratch.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, kFileMode);
             if (fd < 0) break;
-            bool ready = ftruncate(fd, sizeof(pthread_mutex_t)) == 0 && InitFileMutex(fd);
+            bool ready = ftruncate(fd, sizeof(MutexState)) == 0 && InitFileMutex(fd);
             ready = ready && TryLock(fd, F_RDLCK, false);
             bool linked = ready && link(scratch.c_str(), path.c_str()) == 0;
             unlink(scratch.c_str());
@@ -202,7 +215,7 @@ std::shared_ptr<MutexCore> OpenNamedMutex(const std::string& name, bool& existed
     bool fileExisted = false;
     int fd = OpenFile(path, fileExisted);
     if (fd < 0) return nullptr;
-    void* map = mmap(nullptr, sizeof(pthread_mutex_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    void* map = mmap(nullptr, sizeof(MutexState), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (map == MAP_FAILED) {
         close(fd);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);

@@ -5,6 +5,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -12,8 +13,16 @@
 
 namespace velt {
 
-// A recursive, robust pthread mutex: an owner that ends while holding it
-// hands it over as abandoned instead of blocking every waiter for good.
+// What a mutex is, in memory that every process sharing it maps: a robust
+// pthread mutex (an owner that ends while holding it hands it over as
+// abandoned instead of blocking every waiter for good), its owner's thread
+// id and the owner's recursion count.
+struct MutexState {
+    pthread_mutex_t mutex;
+    std::atomic<int> owner;
+    int count;  // only the owner touches it
+};
+
 class MutexCore {
 public:
     virtual ~MutexCore() = default;
@@ -22,8 +31,8 @@ public:
     bool Release();
 
 protected:
-    static void Init(pthread_mutex_t* mutex);
-    pthread_mutex_t* mutex_ = nullptr;
+    static void Init(MutexState* state);
+    MutexState* state_ = nullptr;
 };
 
 // The mutex of a name for this process; existed says whether another

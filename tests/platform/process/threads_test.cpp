@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <future>
 #include <string>
+#include <thread>
 
 #include "platform/core/root.h"
 #include "platform/process/library.h"
@@ -25,6 +26,12 @@ int TaskCount() {
     while (dirent* e = readdir(dir)) n += e->d_name[0] != '.';
     closedir(dir);
     return n;
+}
+
+// The sanitizers' runtimes start a thread of their own with the first one.
+int SettledTaskCount() {
+    std::thread([] {}).join();
+    return TaskCount();
 }
 
 struct Probe {
@@ -47,7 +54,7 @@ DWORD WINAPI ProbeMain(LPVOID parameter) {
 }
 
 TEST(Threads, SuspendedThreadRunsOnlyAfterResumeAndIsGoneAfterTheWait) {
-    int before = TaskCount();
+    int before = SettledTaskCount();
     Probe probe;
     DWORD id = 0;
     HANDLE thread = CreateThread(nullptr, 0, ProbeMain, &probe, CREATE_SUSPENDED, &id);
