@@ -39,9 +39,11 @@ std::unique_ptr<Transfer> FtpConnection::NewTransfer(const std::string& url, Tra
     return t;
 }
 
-std::shared_ptr<FtpConnection> FtpConnection::Open(const SessionSettings& settings, const FtpLogin& login,
-                                                   DWORD* error) {
+std::shared_ptr<FtpConnection> FtpConnection::Open(
+    const SessionSettings& settings, const FtpLogin& login, DWORD* error,
+    const std::function<void(const std::shared_ptr<CurlPool>&)>& watch) {
     std::shared_ptr<FtpConnection> c(new FtpConnection(settings, login));
+    if (watch) watch(c->pool_);
     std::lock_guard lock(c->pool_->mutex);
     auto t = c->NewTransfer(c->origin_ + "/", Transfer::Mode::Collect);
     curl_easy_setopt(t->Easy(), CURLOPT_NOBODY, 1L);

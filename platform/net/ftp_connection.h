@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,9 +25,12 @@ struct FtpLogin {
 
 class FtpConnection : public InetHandle {
 public:
-    // Connects and logs in; null with *error set when that fails.
-    static std::shared_ptr<FtpConnection> Open(const SessionSettings& settings, const FtpLogin& login,
-                                               DWORD* error);
+    // Connects and logs in; null with *error set when that fails. watch,
+    // when given, learns the login's pool before the login starts, so that
+    // its owner can cancel it.
+    static std::shared_ptr<FtpConnection> Open(
+        const SessionSettings& settings, const FtpLogin& login, DWORD* error,
+        const std::function<void(const std::shared_ptr<CurlPool>&)>& watch = {});
     DWORD HandleType() const override { return INTERNET_HANDLE_TYPE_CONNECT_FTP; }
     void OnClose() override { pool_->CancelAll(); }
 

@@ -67,7 +67,8 @@ WININETAPI HINTERNET InternetConnectA(HINTERNET session, LPCSTR serverName, INTE
         login.user = userName && *userName ? userName : "anonymous";
         login.password = password ? password : (userName && *userName ? "" : "anonymous@");
         login.passive = (flags & INTERNET_FLAG_PASSIVE) != 0;
-        connection = FtpConnection::Open(s->settings, login, &error);
+        connection = FtpConnection::Open(s->settings, login, &error,
+                                         [&s](const std::shared_ptr<CurlPool>& pool) { s->WatchLogin(pool); });
         if (!connection) return FailHandle(error);
     } else if (service == INTERNET_SERVICE_HTTP) {
         connection = std::make_shared<HttpConnection>(s->settings, serverName, port, Text(userName), Text(password));

@@ -72,7 +72,7 @@ DWORD ParseUrl(const char* url, UrlParts* parts) {
     return ERROR_SUCCESS;
 }
 
-HINTERNET OpenFtpUrl(HINTERNET sessionHandle, const Session& session, const UrlParts& url, DWORD flags,
+HINTERNET OpenFtpUrl(HINTERNET sessionHandle, Session& session, const UrlParts& url, DWORD flags,
                      DWORD_PTR context) {
     FtpLogin login;
     login.host = url.host;
@@ -88,7 +88,8 @@ HINTERNET OpenFtpUrl(HINTERNET sessionHandle, const Session& session, const UrlP
     if (path.empty() || path.back() == '/') return FailHandle(ERROR_INTERNET_INVALID_URL);
 
     DWORD error = 0;
-    auto connection = FtpConnection::Open(session.settings, login, &error);
+    auto connection = FtpConnection::Open(session.settings, login, &error,
+                                          [&session](const std::shared_ptr<CurlPool>& pool) { session.WatchLogin(pool); });
     if (!connection) return FailHandle(error);
     connection->Claim();
     // A file opened by address has a connection of its own.
