@@ -16,6 +16,9 @@
 namespace {
 
 constexpr UINT kChunk = 4096;
+// Chunks are taken from pulls of this size, so that the library hands over
+// the data in large pieces.
+constexpr UINT kPull = 64 * 1024;
 constexpr DWORD kLockWait = 1000;
 
 struct FetchFailed {};
@@ -106,6 +109,7 @@ void RunHttp(FetchShared& s) {
     SHttpFile* request = connection->OpenRequest(SHttpConnection::HTTP_VERB_GET, object.c_str(), nullptr, 1,
                                                  nullptr, nullptr, INTERNET_FLAG_EXISTING_CONNECT);
     s.remoteFile = request;
+    request->SetReadBufferSize(kPull);
     request->SendRequest();
     // An error page is not the file that was asked for.
     const DWORD status = request->GetStatusCode();
@@ -133,6 +137,7 @@ void RunFtpLogin(FetchShared& s) {
     }
     SInternetFile* remote = connection->OpenFile(u.file.c_str(), GENERIC_READ, FTP_TRANSFER_TYPE_BINARY, 1);
     s.remoteFile = remote;
+    remote->SetReadBufferSize(kPull);
     s.file->SeekToBegin();
     ReadCounted(s, *remote, size);
 }
@@ -145,7 +150,8 @@ void RunUrl(FetchShared& s) {
     const DWORD size = remote->GetLength();
     if (size == 0) throw FetchFailed{};
     // A network file's length is only what has arrived so far.
-    if (dynamic_cast<SInternetFile*>(remote)) {
+    if (auto* net = dynamic_cast<SInternetFile*>(remote)) {
+        net->SetReadBufferSize(kPull);
         ReadToEnd(s, *remote);
     } else {
         ReadCounted(s, *remote, size);

@@ -22,15 +22,29 @@ UINT SInternetFile::ReadDirect(void* buffer, UINT count) {
     return read;
 }
 
+// With a read buffer, small reads are served from large pulls; a read
+// still returns fewer bytes than asked only at the end of the data.
 UINT SInternetFile::Read(void* buffer, UINT count) {
-    if (m_nReadBufferBytes > m_nReadBufferPos) {
-        UINT n = std::min(count, m_nReadBufferBytes - m_nReadBufferPos);
-        std::memcpy(buffer, m_readBuffer.data() + m_nReadBufferPos, n);
-        m_nReadBufferPos += n;
-        if (n == count) return n;
-        return n + ReadDirect(static_cast<char*>(buffer) + n, count - n);
+    char* out = static_cast<char*>(buffer);
+    UINT total = 0;
+    while (total < count) {
+        if (m_nReadBufferPos < m_nReadBufferBytes) {
+            const UINT n = std::min(count - total, m_nReadBufferBytes - m_nReadBufferPos);
+            std::memcpy(out + total, m_readBuffer.data() + m_nReadBufferPos, n);
+            m_nReadBufferPos += n;
+            total += n;
+            continue;
+        }
+        if (m_nReadBufferSize == 0 || count - total >= m_nReadBufferSize) {
+            total += ReadDirect(out + total, count - total);
+            break;
+        }
+        m_readBuffer.resize(m_nReadBufferSize);
+        m_nReadBufferPos = 0;
+        m_nReadBufferBytes = ReadDirect(m_readBuffer.data(), m_nReadBufferSize);
+        if (m_nReadBufferBytes == 0) break;
     }
-    return ReadDirect(buffer, count);
+    return total;
 }
 
 void SInternetFile::Write(const void* buffer, UINT count) {
