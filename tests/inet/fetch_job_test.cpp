@@ -264,13 +264,19 @@ int TaskCount() {
     return n;
 }
 
+// The sanitizers' runtimes start a thread of their own with the first one.
+int SettledTaskCount() {
+    std::thread([] {}).join();
+    return TaskCount();
+}
+
 TEST_F(FetchJobTest, StopEndsAWorkerBlockedOnASilentServer) {
     Put("slow.jpg", "S");
     // The server answers RETR only after the test's own time limit: a stop
     // that could not wake the blocked worker would hang the test.
     FtpServer ftp(FtpOptions(served_, "banner", "xyz", R"({"delays": {"RETR": 1000}})"));
     ASSERT_TRUE(ftp.Start()) << ftp.Error();
-    const int before = TaskCount();
+    const int before = SettledTaskCount();
     for (bool explicitStop : {true, false}) {
         auto job = std::make_unique<CFetchJob>(FtpUrl(ftp, "/slow.jpg").c_str(), "C:\\cache", "slow.jpg", "",
                                                "banner", "xyz");
