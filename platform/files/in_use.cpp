@@ -26,7 +26,7 @@
 
 namespace {
 
-// What a scan of /proc meets; a true return ends the scan.
+// What a scan of /proc meets; a true return ends the scan of the process.
 class Sink {
 public:
     virtual bool Held(dev_t dev, ino_t ino) = 0;
@@ -157,19 +157,6 @@ std::vector<std::string> ListProcesses(int procFd) {
     return pids;
 }
 
-bool ScanProcesses(Sink& sink) {
-    int procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (procFd < 0) return false;
-    const std::string self = std::to_string(::getpid());
-    bool done = false;
-    for (const std::string& pid : ListProcesses(procFd)) {
-        done = ScanProcess(procFd, pid.c_str(), pid == self, sink);
-        if (done) break;
-    }
-    ::close(procFd);
-    return done;
-}
-
 // This process's descriptors, compared with fstat alone: cheaper than
 // reading their links through /proc.
 bool OwnDescriptorsHold(dev_t dev, ino_t ino) {
@@ -207,21 +194,6 @@ private:
     const std::string& host_;
     std::string path_;
     bool known_ = false;
-};
-
-// Looks for one file; ends the scan when found.
-class TargetSink final : public Sink {
-public:
-    TargetSink(const struct stat& st, CanonicalPath& path) : dev_(st.st_dev), ino_(st.st_ino), path_(path) {}
-    bool Held(dev_t dev, ino_t ino) override { return dev == dev_ && ino == ino_; }
-    bool Mapped(dev_t dev, ino_t ino, std::string_view path) override {
-        return ino == ino_ && (dev == dev_ || (!path.empty() && path == path_.Get()));
-    }
-
-private:
-    dev_t dev_;
-    ino_t ino_;
-    CanonicalPath& path_;
 };
 
 struct FileIdHash {
@@ -339,8 +311,11 @@ bool IsHostFileInUse(const std::string& hostPath) {
         if (held.Aged(kSnapshotLifetime)) held.Take();
         return held.Holds(st, path);
     }
-    TargetSink target(st, path);
-    return ScanProcesses(target);
+    // One pass for one file: shared out as well, it costs less than a walk
+    // that could stop early.
+    HeldSet held;
+    held.Take();
+    return held.Holds(st, path);
 }
 
 }  // namespace velt
