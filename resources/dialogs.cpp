@@ -25,8 +25,10 @@ constexpr DWORD kReportList =
 constexpr DWORD kAnimation = WS_VISIBLE | ACS_CENTER | ACS_TRANSPARENT;
 
 // The page area of the wizard (the placeholder 1008), which every page's
-// template matches in size.
-constexpr int kPageX = 0, kPageY = 42, kPageW = 323, kPageH = 150;
+// template matches in size, right of the side picture 1004.
+constexpr int kSideW = 38;
+constexpr int kPageX = kSideW, kPageY = 42, kPageW = 323, kPageH = 150;
+constexpr int kFrameW = kSideW + kPageW;
 
 // 102: the wait dialog of a game-started run.
 DialogTemplate WaitDialog() {
@@ -46,25 +48,25 @@ DialogTemplate WaitDialog() {
 }
 
 // 133: the wizard frame. The header picture 1030 (bitmap 145) spans the
-// top; picture 1004 (bitmap 134) lies under it at its left edge and shows
-// where the header is taken away; the pages go where the hidden
+// top at the frame's width, stretched to its control; picture 1004 (bitmap
+// 134) stands on the left side beside the pages, which go where the hidden
 // placeholder 1008 is; the buttons run along the bottom.
 DialogTemplate WizardFrame() {
     return DialogTemplate{
         IDD_WIZARD,
         "Tolvane Software - Automatisches Produkt-Upgrade",
-        0, 0, 323, 222,
+        0, 0, kFrameW, 222,
         DS_MODALFRAME | DS_SETFONT | DS_3DLOOK | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
         "MS Sans Serif",
         8,
         {
-            {IDC_STATIC, ControlKind::EtchedLine, "", 7, 196, 309, 1, WS_VISIBLE | SS_ETCHEDHORZ},
+            {IDC_STATIC, ControlKind::EtchedLine, "", 7, 196, kFrameW - 14, 1, WS_VISIBLE | SS_ETCHEDHORZ},
             {IDC_HELP_BUTTON, ControlKind::PushButton, "&Hilfe", 7, 202, 50, 14, kButton},
-            {IDC_BACK, ControlKind::PushButton, "< &Zurück", 159, 202, 50, 14, kButton},
-            {IDC_NEXT, ControlKind::PushButton, "&Weiter >", 209, 202, 50, 14, kDefButton},
-            {IDCANCEL, ControlKind::PushButton, "Abbrechen", 266, 202, 50, 14, kButton},
-            {IDC_HEADER, ControlKind::StaticImage, "", 0, 0, 323, 41, kPicture, IDB_HEADER},
-            {IDC_SIDE_PICTURE, ControlKind::StaticImage, "", 0, 0, 323, 41, kPicture, IDB_SIDE_PICTURE},
+            {IDC_BACK, ControlKind::PushButton, "< &Zurück", kSideW + 159, 202, 50, 14, kButton},
+            {IDC_NEXT, ControlKind::PushButton, "&Weiter >", kSideW + 209, 202, 50, 14, kDefButton},
+            {IDCANCEL, ControlKind::PushButton, "Abbrechen", kSideW + 266, 202, 50, 14, kButton},
+            {IDC_HEADER, ControlKind::StaticImage, "", 0, 0, kFrameW, 41, kPicture | SS_REALSIZECONTROL, IDB_HEADER},
+            {IDC_SIDE_PICTURE, ControlKind::StaticImage, "", 0, kPageY, kSideW, kPageH, kPicture, IDB_SIDE_PICTURE},
             {IDC_LOCATOR, ControlKind::PushButton, "LOCATOR", kPageX, kPageY, kPageW, kPageH, BS_PUSHBUTTON},
         }};
 }

@@ -15,6 +15,9 @@ namespace {
 
 constexpr int kHeaderWidth = 484;
 constexpr int kHeaderHeight = 67;
+// The side picture: 38 x 150 dialog units of the frame's font.
+constexpr int kSideWidth = 66;
+constexpr int kSideHeight = 244;
 
 void PaintCheckBox(QPainter& p, int x, bool ticked) {
     // A sunken white box as the list views of the desktop drew them.
@@ -43,20 +46,8 @@ QImage CheckBoxes() {
     return image;
 }
 
-// A sky-blue gradient band with the product's lettering and a globe of
-// meridians at the right; the second picture is the dusk variant.
-QImage Header(bool dusk) {
-    QImage image(kHeaderWidth, kHeaderHeight, QImage::Format_RGB32);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient sky(0, 0, kHeaderWidth, kHeaderHeight);
-    sky.setColorAt(0, dusk ? QColor(0x20, 0x10, 0x48) : QColor(0x0a, 0x24, 0x6a));
-    sky.setColorAt(0.6, dusk ? QColor(0x80, 0x30, 0x50) : QColor(0x3a, 0x6e, 0xc8));
-    sky.setColorAt(1, dusk ? QColor(0xe0, 0x80, 0x40) : QColor(0xa8, 0xd0, 0xf8));
-    p.fillRect(image.rect(), sky);
-
-    // The globe.
-    QPointF centre(kHeaderWidth - 48, kHeaderHeight / 2.0);
+// A globe of meridians and parallels, 56 pixels across.
+void PaintGlobe(QPainter& p, QPointF centre) {
     QRadialGradient sea(centre - QPointF(8, 8), 34);
     sea.setColorAt(0, QColor(0x9c, 0xe0, 0xff));
     sea.setColorAt(1, QColor(0x10, 0x50, 0xa0));
@@ -69,6 +60,50 @@ QImage Header(bool dusk) {
         double half = std::sqrt(28.0 * 28.0 - dy * dy);
         p.drawLine(QPointF(centre.x() - half, centre.y() + dy), QPointF(centre.x() + half, centre.y() + dy));
     }
+}
+
+// The picture on the frame's left side, beside the pages: a dusk band
+// upright, the globe at its foot and the lettering running upwards.
+QImage SidePicture() {
+    QImage image(kSideWidth, kSideHeight, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, kSideHeight);
+    sky.setColorAt(0, QColor(0x20, 0x10, 0x48));
+    sky.setColorAt(0.6, QColor(0x80, 0x30, 0x50));
+    sky.setColorAt(1, QColor(0xe0, 0x80, 0x40));
+    p.fillRect(image.rect(), sky);
+    PaintGlobe(p, QPointF(kSideWidth / 2.0, kSideHeight - 40));
+    QFont big(QStringLiteral("DejaVu Sans"));
+    big.setStyleHint(QFont::SansSerif);
+    big.setPixelSize(22);
+    big.setBold(true);
+    QPainterPath title;
+    title.addText(0, 0, big, QStringLiteral("KestroWorks"));
+    p.translate(kSideWidth / 2.0 + 8, kSideHeight - 84);
+    p.rotate(-90);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 90));
+    p.drawPath(title.translated(2, 2));
+    p.setBrush(Qt::white);
+    p.drawPath(title);
+    p.end();
+    return image.convertToFormat(QImage::Format_Indexed8, Qt::DiffuseDither);
+}
+
+// A sky-blue gradient band with the product's lettering and a globe of
+// meridians at the right; dusk gives it the evening colours.
+QImage Header(bool dusk) {
+    QImage image(kHeaderWidth, kHeaderHeight, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, kHeaderWidth, kHeaderHeight);
+    sky.setColorAt(0, dusk ? QColor(0x20, 0x10, 0x48) : QColor(0x0a, 0x24, 0x6a));
+    sky.setColorAt(0.6, dusk ? QColor(0x80, 0x30, 0x50) : QColor(0x3a, 0x6e, 0xc8));
+    sky.setColorAt(1, dusk ? QColor(0xe0, 0x80, 0x40) : QColor(0xa8, 0xd0, 0xf8));
+    p.fillRect(image.rect(), sky);
+
+    PaintGlobe(p, QPointF(kHeaderWidth - 48, kHeaderHeight / 2.0));
 
     // The lettering, with a soft shadow.
     QFont big(QStringLiteral("DejaVu Sans"));
@@ -102,7 +137,7 @@ std::vector<int> BitmapIds() { return {IDB_CHECKBOXES, IDB_SIDE_PICTURE, IDB_HEA
 QImage PaintBitmap(int id) {
     switch (id) {
     case IDB_CHECKBOXES: return CheckBoxes();
-    case IDB_SIDE_PICTURE: return Header(true);
+    case IDB_SIDE_PICTURE: return SidePicture();
     case IDB_HEADER: return Header(false);
     default: return QImage();
     }

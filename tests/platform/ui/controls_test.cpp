@@ -318,15 +318,25 @@ TEST_F(ControlsTest, AnimationPlaysWhileTheThreadIsBlocked) {
 TEST_F(ControlsTest, HeaderPicturesAndBitmaps) {
     CDialog frame;
     ASSERT_TRUE(frame.Create(IDD_WIZARD));
-    for (int id : {IDC_HEADER, IDC_SIDE_PICTURE}) {
-        auto* label = qobject_cast<QLabel*>(frame.GetDlgItem(id)->GetWidget());
-        ASSERT_NE(label, nullptr);
-        EXPECT_EQ(label->pixmap().size(), QSize(484, 67));
-        EXPECT_EQ(label->size(), QSize(484, 67));  // the control takes the picture's size
-    }
-    // The header is above the second picture.
-    QWidget* top = frame.GetWidget()->childAt(40, 30);
-    EXPECT_EQ(top, frame.GetDlgItem(IDC_HEADER)->GetWidget());
+    // The header fills the frame's width at the frame's size: no strip
+    // beside it, whatever the font makes of the dialog units.
+    auto* top = qobject_cast<QLabel*>(frame.GetDlgItem(IDC_HEADER)->GetWidget());
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->pixmap().size(), QSize(484, 67));
+    EXPECT_EQ(top->geometry().left(), 0);
+    EXPECT_EQ(top->width(), frame.GetWidget()->width());
+    EXPECT_TRUE(top->hasScaledContents());
+    // The second picture stands on the left side, below the header and
+    // beside the pages' place.
+    auto* side = qobject_cast<QLabel*>(frame.GetDlgItem(IDC_SIDE_PICTURE)->GetWidget());
+    ASSERT_NE(side, nullptr);
+    QRect pages = frame.GetDlgItem(IDC_LOCATOR)->GetWidget()->geometry();
+    EXPECT_EQ(side->geometry().left(), 0);
+    EXPECT_LE(side->geometry().right(), pages.left());
+    EXPECT_GE(side->geometry().top(), top->geometry().bottom());
+    EXPECT_GT(side->height(), side->width());
+    EXPECT_EQ(frame.GetWidget()->childAt(side->geometry().center()), side);
+    EXPECT_EQ(frame.GetWidget()->childAt(40, 30), top);
 
     CStatic picture;
     ASSERT_TRUE(picture.SubclassDlgItem(IDC_SIDE_PICTURE, &frame));
