@@ -27,6 +27,7 @@
 #include "platform/ui/list_ctrl.h"
 #include "products/product_list.h"
 #include "bench/download_server.h"
+#include "bench/paired_timing.h"
 #include "tests/servers/servers.h"
 #include "update/download_progress.h"
 #include "update/update_settings.h"
@@ -121,6 +122,53 @@ void BM_EngineRun(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
 }
 BENCHMARK(BM_EngineRun)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The engine with its page and curl in alternating pairs; the root lies
+// where TMPDIR points (run once with TMPDIR=/dev/shm for tmpfs).
+void BM_EngineVersusCurlPairs(benchmark::State& state) {
+    velt::bench::PairedTiming timing;
+    int pair = 0;
+    for (auto _ : state) {
+        auto engine = [&] {
+            fs::remove(g->localHost);
+            ProductList().GetAt(0).PatchVersion = "1.0.0.5";
+            ProductList().GetAt(0).DirName = "BENCH";
+            CDialog frame;
+            frame.CreateIndirect(Frame());
+            frame.ShowWindow(SW_SHOW);
+            auto page = std::make_unique<CVELTDownLoadProgress>(&frame);
+            page->Create(CVELTDownLoadProgress::IDD, &frame);
+            page->ShowWindow(SW_SHOW);
+            const auto start = std::chrono::steady_clock::now();
+            page->OnStartButton();
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            CListCtrl* list = static_cast<CListCtrl*>(page->GetDlgItem(IDC_PRODUCT_LIST));
+            if (list->GetItemText(0, 1) != "Abgerufen") state.SkipWithError("the archive was not fetched");
+            page->DestroyWindow();
+            page.reset();
+            frame.DestroyWindow();
+            return ms;
+        };
+        auto curl = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            // Active mode, as the engine uses.
+            if (!velt::bench::CurlDownload(g->server, "/private/update/BENCH/1005ABCD.EXE", g->localHost, false))
+                state.SkipWithError("curl failed");
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        };
+        double e = 0, c = 0;
+        if (pair++ % 2 == 0) {
+            e = engine();
+            c = curl();
+        } else {
+            c = curl();
+            e = engine();
+        }
+        timing.Add(e, c);
+    }
+    timing.Report(state, "engine", "curl");
+}
+BENCHMARK(BM_EngineVersusCurlPairs)->Iterations(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CurlDownload(benchmark::State& state) {
     for (auto _ : state) {

@@ -27,6 +27,7 @@
 #include "platform/net/wininet.h"
 #include "platform/registry/registry.h"
 #include "bench/download_server.h"
+#include "bench/paired_timing.h"
 #include "tests/servers/servers.h"
 #include "update/internet_hook.h"
 
@@ -130,6 +131,45 @@ void BM_CurlDownload(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
 }
 BENCHMARK(BM_CurlDownload)->ArgName("passive")->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The session and curl in alternating pairs (passive mode); the root lies
+// where TMPDIR points (run once with TMPDIR=/dev/shm for tmpfs).
+void BM_SessionVersusCurlPairs(benchmark::State& state) {
+    SetNumber("PassiveFtp", 1);
+    NullOwner owner;
+    CVELTInternetHook hook(&owner);
+    if (!hook.OpenSession()) {
+        state.SkipWithError("no session");
+        return;
+    }
+    velt::bench::PairedTiming timing;
+    int pair = 0;
+    for (auto _ : state) {
+        auto session = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            if (!hook.RetrieveFile(kServerPath, "C:\\BENCH\\BIG.BIN")) state.SkipWithError("RetrieveFile failed");
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        };
+        auto curl = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            if (!velt::bench::CurlDownload(g->server, std::string("/private/update") + kServerPath, g->localHost, true))
+                state.SkipWithError("curl failed");
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        };
+        double s = 0, c = 0;
+        if (pair++ % 2 == 0) {
+            s = session();
+            c = curl();
+        } else {
+            c = curl();
+            s = session();
+        }
+        timing.Add(s, c);
+    }
+    CheckSize(state);
+    timing.Report(state, "session", "curl");
+}
+BENCHMARK(BM_SessionVersusCurlPairs)->Iterations(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The library alone, nothing written: the whole file in pulls of one size.
 void BM_InternetReadFile(benchmark::State& state) {
