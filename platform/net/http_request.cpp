@@ -49,13 +49,14 @@ HttpRequest::HttpRequest(std::shared_ptr<HttpConnection> connection, std::string
       ownsConnection_(ownsConnection) {}
 
 HttpRequest::~HttpRequest() {
+    sending_.store(nullptr);
     std::lock_guard lock(connection_->pool->mutex);
     transfer_.reset();
     curl_slist_free_all(headerList_);
 }
 
 void HttpRequest::OnClose() {
-    ReadableHandle::OnClose();
+    if (Transfer* t = sending_.load()) t->Cancel();
     if (ownsConnection_) connection_->OnClose();
 }
 
@@ -74,6 +75,7 @@ void HttpRequest::AddHeaders(const std::string& lines) {
 
 bool HttpRequest::Send(const std::string& extraHeaders, const std::string& body, DWORD* error) {
     std::lock_guard lock(connection_->pool->mutex);
+    sending_.store(nullptr);
     transfer_.reset();
     curl_slist_free_all(headerList_);
     headerList_ = nullptr;
@@ -124,6 +126,9 @@ bool HttpRequest::Send(const std::string& extraHeaders, const std::string& body,
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList_);
 
     Transfer* raw = t.get();
+    sending_.store(raw);
+    // Closed before the transfer was known: it ends at once.
+    if (IsClosed()) raw->Cancel();
     const bool driven = t->Drive([raw] { return raw->HeadersDone() || raw->Buffered() > 0; }, error);
     const bool ok = driven && !(t->Done() && !t->Succeeded());
     if (driven && !ok) *error = t->Failure();

@@ -2,6 +2,7 @@
 // again, then read like a file.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ public:
     ~HttpRequest() override;
     DWORD HandleType() const override { return INTERNET_HANDLE_TYPE_HTTP_REQUEST; }
     Transfer* Reading() override { return transfer_.get(); }
+    // Another thread may close the handle while Send waits for the answer:
+    // it cancels the transfer under way without touching transfer_.
     void OnClose() override;
 
     // Header lines separated by CR LF, as WinINet takes them.
@@ -41,6 +44,7 @@ private:
     std::string body_;
     curl_slist* headerList_ = nullptr;
     std::unique_ptr<Transfer> transfer_;
+    std::atomic<Transfer*> sending_{nullptr};
 };
 
 }  // namespace velt::net
