@@ -75,13 +75,23 @@ namespace {
 class LocalMutex : public MutexCore {
 public:
     LocalMutex() {
-        state_ = &storage_;
+        state_ = new MutexState;
         Init(state_);
     }
-    ~LocalMutex() override { pthread_mutex_destroy(&state_->mutex); }
-
-private:
-    MutexState storage_;
+    ~LocalMutex() override {
+        // Windows lets the last handle go while the mutex is owned.
+        const int owner = state_->owner.load();
+        if (owner == static_cast<int>(GetCurrentThreadId())) {
+            state_->owner.store(0);
+            pthread_mutex_unlock(&state_->mutex);
+        } else if (owner != 0) {
+            // Another thread holds it: its robust list points here, and the
+            // kernel writes there when that thread ends. Left allocated.
+            return;
+        }
+        pthread_mutex_destroy(&state_->mutex);
+        delete state_;
+    }
 };
 
 // The file of a name holds the mutex. Every process that has it open holds
@@ -142,7 +152,14 @@ NamedMutex::~NamedMutex() {
     std::lock_guard lock(tableMutex);
     auto it = Table().find(name_);
     if (it != Table().end() && it->second.expired()) Table().erase(it);
-    munmap(map_, sizeof(MutexState));
+    // As for an unnamed mutex: released when this thread holds it, and left
+    // mapped when another thread of this process does.
+    const int owner = state_->owner.load();
+    if (owner == static_cast<int>(GetCurrentThreadId())) {
+        state_->owner.store(0);
+        pthread_mutex_unlock(&state_->mutex);
+    }
+    if (owner == 0 || owner == static_cast<int>(GetCurrentThreadId())) munmap(map_, sizeof(MutexState));
     if (TryLock(fd_, F_WRLCK, false)) unlink(path_.c_str());
     close(fd_);
 }

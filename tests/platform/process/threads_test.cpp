@@ -128,6 +128,14 @@ DWORD RunOnThread(LPTHREAD_START_ROUTINE routine, HANDLE mutex) {
     return code;
 }
 
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer does not follow a robust mutex handed on after its owner
+// thread ended, and takes the new owner's release for a wrong one.
+constexpr bool kAbandonedInProcess = false;
+#else
+constexpr bool kAbandonedInProcess = true;
+#endif
+
 TEST(Mutexes, RecursiveOwnershipWithinTheProcess) {
     for (const char* name : {static_cast<const char*>(nullptr), "http://ads.example.com/a.jpg"}) {
         SCOPED_TRACE(name ? name : "unnamed");
@@ -144,9 +152,11 @@ TEST(Mutexes, RecursiveOwnershipWithinTheProcess) {
         EXPECT_FALSE(ReleaseMutex(mutex));
         EXPECT_EQ(GetLastError(), ERROR_NOT_OWNER);
         // A thread that ends owning it hands it on as abandoned.
-        EXPECT_EQ(RunOnThread(TryTake, mutex), WAIT_OBJECT_0);
-        EXPECT_EQ(WaitForSingleObject(mutex, 1000), WAIT_ABANDONED);
-        EXPECT_TRUE(ReleaseMutex(mutex));
+        if (kAbandonedInProcess) {
+            EXPECT_EQ(RunOnThread(TryTake, mutex), WAIT_OBJECT_0);
+            EXPECT_EQ(WaitForSingleObject(mutex, 1000), WAIT_ABANDONED);
+            EXPECT_TRUE(ReleaseMutex(mutex));
+        }
         EXPECT_TRUE(CloseHandle(mutex));
     }
 }
