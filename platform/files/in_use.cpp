@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -246,7 +247,14 @@ public:
                 ScanProcess(procFd, pids[i].c_str(), pids[i] == self, part);
         };
         std::vector<std::thread> threads;
-        for (std::size_t w = 1; w < workers; ++w) threads.emplace_back(work, std::ref(parts[w]));
+        for (std::size_t w = 1; w < workers; ++w) {
+            // Without a thread to spare, this one does the rest.
+            try {
+                threads.emplace_back(work, std::ref(parts[w]));
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
         work(parts[0]);
         for (std::thread& t : threads) t.join();
         ::close(procFd);
