@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 
 #include "patch/patch_details_dlg.h"
@@ -12,6 +11,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/message_pump.h"
 #include "tests/platform/ui/ui_test.h"
+#include "tests/platform/ui/on_activation.h"
 #include "tests/support/temp_root.h"
 
 namespace {
@@ -26,23 +26,8 @@ protected:
     // Runs the dialog modally; act runs once its window is active, inside
     // its loop.
     static int RunModal(CVELTPatchDetailsDlg& dlg, std::function<void()> act) {
-        struct OnActivation : QObject {
-            CVELTPatchDetailsDlg* dlg;
-            std::function<void()> act;
-            bool eventFilter(QObject* object, QEvent* e) override {
-                if (e->type() == QEvent::WindowActivate && act && dlg->GetWidget() && object == dlg->GetWidget()) {
-                    QTimer::singleShot(0, this, act);
-                    act = nullptr;
-                }
-                return false;
-            }
-        } later;
-        later.dlg = &dlg;
-        later.act = std::move(act);
-        qApp->installEventFilter(&later);
-        int result = dlg.DoModal();
-        qApp->removeEventFilter(&later);
-        return result;
+        velt::test::OnActivation later(dlg, std::move(act));
+        return dlg.DoModal();
     }
     static std::string Text(CWnd& dlg) {
         std::string text;

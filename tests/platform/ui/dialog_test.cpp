@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <algorithm>
 #include <functional>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "platform/ui/wnd_state.h"
 #include "resources/resource.h"
 #include "resources/resources.h"
+#include "tests/platform/ui/on_activation.h"
 #include "tests/platform/ui/ui_test.h"
 
 namespace {
@@ -322,26 +322,6 @@ TEST_F(DialogTest, DoModalEndsWithTheResultAndDestroysTheWindow) {
     EXPECT_EQ(missing.DoModal(), -1);
 }
 
-// Runs act once the modal dialog's window is active, inside its loop.
-class OnActivation : public QObject {
-public:
-    OnActivation(CDialog& dlg, std::function<void()> act) : dlg_(dlg), act_(std::move(act)) {
-        qApp->installEventFilter(this);
-    }
-    ~OnActivation() override { qApp->removeEventFilter(this); }
-    bool eventFilter(QObject* object, QEvent* e) override {
-        if (e->type() == QEvent::WindowActivate && act_ && dlg_.GetWidget() && object == dlg_.GetWidget()) {
-            QTimer::singleShot(0, this, act_);
-            act_ = nullptr;
-        }
-        return false;
-    }
-
-private:
-    CDialog& dlg_;
-    std::function<void()> act_;
-};
-
 // Every way that Escape can take ends the dialog through its cancel command
 // and EndDialog: with IDCANCEL, never with Qt's own rejection (-1).
 TEST_F(DialogTest, EscapeEndsAModalDialogWithIdCancel) {
@@ -365,7 +345,7 @@ TEST_F(DialogTest, EscapeEndsAModalDialogWithIdCancel) {
         SCOPED_TRACE(c.how);
         FrameDlg dlg;
         ASSERT_TRUE(dlg.InitModalIndirect(Frame()));
-        OnActivation later(dlg, [&] { c.act(dlg); });
+        velt::test::OnActivation later(dlg, [&] { c.act(dlg); });
         EXPECT_EQ(dlg.DoModal(), IDCANCEL);
         EXPECT_EQ(dlg.calls.back(), "destroy");
         EXPECT_EQ(std::count(dlg.calls.begin(), dlg.calls.end(), "cancel"), 1);
