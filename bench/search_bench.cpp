@@ -1,8 +1,8 @@
 // The product search page's search over 2,000 product directories (20
-// [KestroDirs] entries of 100 each) and 200 Setup subkeys, with the page off
-// screen and the pause after each product scaled away; beside it find(1)
-// over the same tree. Prints a summary with the time per product and the
-// peak resident set sizes.
+// [KestroDirs] entries of 100 each) and 200 Setup subkeys, or ten times as
+// many (see Scale), with the page off screen and the pause after each
+// product scaled away; beside it find(1) over the same tree. Prints a
+// summary with the time per product and the peak resident set sizes.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -30,10 +30,17 @@ extern char** environ;
 
 namespace {
 
-constexpr int kDirs = 20;
+// VELT_SEARCH_SCALE=10 makes it 22,000 products: 200 [KestroDirs] entries
+// and 2,000 Setup subkeys.
+int Scale() {
+    const char* text = std::getenv("VELT_SEARCH_SCALE");
+    int scale = text ? std::atoi(text) : 1;
+    return scale >= 1 && scale <= 50 ? scale : 1;
+}
+const int kDirs = 20 * Scale();
 constexpr int kProductsPerDir = 100;
-constexpr int kRegistryProducts = 200;
-constexpr int kExpected = kDirs * kProductsPerDir + kRegistryProducts;
+const int kRegistryProducts = 200 * Scale();
+const int kExpected = kDirs * kProductsPerDir + kRegistryProducts;
 
 using Clock = std::chrono::steady_clock;
 
@@ -54,7 +61,7 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 
 std::string DirName(int d) {
     char name[16];
-    std::snprintf(name, sizeof name, "DIR%02d", d);
+    std::snprintf(name, sizeof name, "DIR%03d", d);
     return name;
 }
 

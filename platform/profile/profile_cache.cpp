@@ -20,8 +20,11 @@ namespace {
 // FAT), so such an entry is read again, though parsed again only when its
 // bytes differ.
 constexpr std::int64_t kRacyNs = 2'000'000'000;
-// Bytes of file text the cache keeps at most.
+// Bytes of file text the cache keeps at most, and files: a search reads two
+// small files for each of thousands of products, and an entry's own cost
+// (its path, index and bookkeeping) outweighs such a file's text.
 constexpr std::size_t kCacheBytes = 128u * 1024 * 1024;
+constexpr std::size_t kCacheFiles = 4096;
 
 struct Entry {
     FileIdentity id;
@@ -67,7 +70,7 @@ void PutLocked(const std::string& hostPath, DocumentPtr doc, const FileIdentity&
     const std::size_t size = doc->Bytes().size();
     if (size > kCacheBytes) return;
     // Crude but bounded: make room by dropping the other entries.
-    if (g_bytes + size > kCacheBytes) {
+    if (g_bytes + size > kCacheBytes || g_entries.size() >= kCacheFiles) {
         g_entries.clear();
         g_bytes = 0;
     }
