@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -14,6 +15,10 @@ bool MemoryByteSource::Read(std::uint64_t offset, void* out, std::size_t n) cons
     if (n) std::memcpy(out, bytes_.data() + offset, n);
     return true;
 }
+
+namespace {
+constexpr std::uint64_t kHeadBytes = 64 * 1024;
+}  // namespace
 
 FileByteSource::~FileByteSource() {
     if (fd_ >= 0) close(fd_);
@@ -38,11 +43,24 @@ bool FileByteSource::Open(const std::string& hostPath, int& error) {
     }
     fd_ = fd;
     size_ = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    head_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size_, kHeadBytes)));
+    std::size_t have = 0;
+    while (have < head_.size()) {
+        ssize_t got = pread(fd_, head_.data() + have, head_.size() - have, static_cast<off_t>(have));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;  // the rest is read on demand, and fails there
+        have += static_cast<std::size_t>(got);
+    }
+    head_.resize(have);
     return true;
 }
 
 bool FileByteSource::Read(std::uint64_t offset, void* out, std::size_t n) const {
     if (fd_ < 0 || offset > size_ || n > size_ - offset) return false;
+    if (offset + n <= head_.size()) {
+        std::memcpy(out, head_.data() + offset, n);
+        return true;
+    }
     auto* p = static_cast<char*>(out);
     while (n > 0) {
         ssize_t got = pread(fd_, p, n, static_cast<off_t>(offset));

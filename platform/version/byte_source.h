@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace velt::version {
 
@@ -44,6 +45,9 @@ public:
 private:
     int fd_ = -1;
     std::uint64_t size_ = 0;
+    // The file's first bytes, read at once: the headers, section table and,
+    // in small files, the resources are looked at in many small reads.
+    std::vector<char> head_;
 };
 
 }  // namespace velt::version
