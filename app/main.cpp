@@ -4,6 +4,7 @@
 #include "platform/system/personality.h"
 
 int main(int argc, char** argv) {
+    velt::DisableCoreDumps();  // it holds the update password
     velt::InitPersonality();
     // The one application object. Its construction opens the diagnostic log,
     // which needs the personality's files, so it is built here, after the

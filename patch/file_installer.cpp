@@ -114,8 +114,8 @@ bool QueueReplacement(const std::string& target, const std::string& source) {
 
 }  // namespace
 
-std::string ResolveDestination(const std::string& destination, std::string& destDir) {
-    bool hasBackslash = destination.find('\\') != std::string::npos;
+std::string ResolveDestination(const std::string& destination, std::string& destDir, bool create) {
+    bool hasBackslash = create && destination.find('\\') != std::string::npos;
     std::string path;
     if (StartsWith(destination, "*DESTDIR")) {
         std::size_t slash = destination.find('\\');

@@ -9,9 +9,10 @@
 // (empty stays empty: names are then relative to the current directory).
 // "*DESTDIR", "*WINDOWSDIR", "*SYSTEMDIR" and "*KESTRODIR" count only at the
 // very start, with exactly this case; anything else gives destDir. When the
-// text holds a "\", the directories along the result are created.
+// text holds a "\", the directories along the result are created (unless
+// create is false: the path is only named).
 // "*KESTRODIR" turns destDir to upper case in place, for the rest of the patch.
-std::string ResolveDestination(const std::string& destination, std::string& destDir);
+std::string ResolveDestination(const std::string& destination, std::string& destDir, bool create = true);
 
 // Installs source at target when the target is missing, either file has no
 // readable version, or the source's file version is higher. The target is

@@ -1,5 +1,6 @@
 #include "patch/patch_installer.h"
 
+#include <cctype>
 #include <unordered_map>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "patch/program_runner.h"
 #include "platform/core/text.h"
 #include "platform/files/files.h"
+#include "platform/files/private_dir.h"
 #include "platform/profile/profile.h"
 
 namespace {
@@ -33,6 +35,11 @@ std::string SourceKey(const std::string& entry) {
 }
 
 constexpr const char* kInstructionKey = "VELTPAT.INF";
+
+// "C:\..." and nothing relative to the current directory or drive.
+bool IsAbsoluteDirectory(const std::string& path) {
+    return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && path[2] == '\\';
+}
 
 }  // namespace
 
@@ -62,9 +69,16 @@ bool CVELTPatchInstaller::ApplyPatch(const CVELTProduct& product) {
         DeletePatchFiles();
         if (success_) RecordPatchVersion();
     }
-    std::string upper = SourceDir + "VELTPAT.INF";
-    DeleteFileA(upper.c_str());
-    LogPrintf("Delete File %s\n", upper.c_str());
+    // An archive that found no private directory has no source directory:
+    // a bare name would delete in the current directory.
+    if (!SourceDir.empty()) {
+        std::string upper = SourceDir + "VELTPAT.INF";
+        DeleteFileA(upper.c_str());
+        LogPrintf("Delete File %s\n", upper.c_str());
+    }
+    // Without a product directory (the utility's own update) what the
+    // archive left stays where the archive lay, the temporary directory.
+    if (mode_ == PatchFromArchive) stage_.Remove(DestDir.empty() && success_ ? archiveDir_ : std::string());
     return success_;
 }
 
@@ -76,9 +90,16 @@ void CVELTPatchInstaller::FixDirectories(const CVELTProduct& product) {
         DestDir = product.Directory;
         return;
     }
-    success_ = ExplodeArchive(product.PatchPath);
-    SourceDir = ArchiveSourceDir(product.PatchPath);
-    DestDir = ArchiveDestDir(SourceDir);
+    archiveDir_ = ArchiveSourceDir(product.PatchPath);
+    DestDir = ArchiveDestDir(archiveDir_);
+    success_ = StageAndExplode(product.PatchPath);
+    SourceDir = stage_.Directory();
+}
+
+bool CVELTPatchInstaller::StageAndExplode(const std::string& archivePath) {
+    stage_.Remove();
+    if (!stage_.Prepare(archivePath, !DestDir.empty()) || !stage_.Verify()) return false;
+    return ExplodeArchive(stage_.Archive());
 }
 
 void CVELTPatchInstaller::InstallFiles(const std::string& instructions) {
@@ -122,8 +143,22 @@ void CVELTPatchInstaller::InstallEntry(const std::string& entry, bool mayMove) {
         LogPrintf("Path leaves its directory in %s, file ignored\n", entry.c_str());
         return;
     }
-    Destination = ResolveDestination(Destination, DestDir);
     std::string source = SourceDir + sourceName;
+    // Nor may a link lead it out: a source that is one, or a target whose
+    // path passes through one below the directory its token names.
+    const std::string tokenDir = ResolveDestination(Destination.substr(0, Destination.find('\\')), DestDir, false);
+    const std::string named = ResolveDestination(Destination, DestDir, false) + LastComponent(sourceName);
+    if (!IsAbsoluteDirectory(tokenDir)) {
+        // No product directory (the utility's own archive): the file would go
+        // wherever the current directory happens to be.
+        LogPrintf("No product directory for %s, file ignored\n", entry.c_str());
+        return;
+    }
+    if (velt::PathPassesThroughLink(SourceDir, source) || velt::PathPassesThroughLink(tokenDir, named)) {
+        LogPrintf("Path leaves its directory in %s, file ignored\n", entry.c_str());
+        return;
+    }
+    Destination = ResolveDestination(Destination, DestDir);
     LogPrintf("Copy from %s\n", source.c_str());
     // A file neither installed nor queued leaves the product between two
     // levels: the patch has not applied and is offered again next time.
@@ -135,6 +170,13 @@ void CVELTPatchInstaller::InstallEntry(const std::string& entry, bool mayMove) {
 void CVELTPatchInstaller::RunPatchProgram(const std::string& instructions) {
     std::string runExe = ReadValue("Run", "RunEXE", "", instructions);
     if (runExe.empty()) return;
+    // The program is one of the patch's files: it may not lie elsewhere.
+    const std::string program = runExe.substr(0, runExe.find_first_of(" \t"));
+    if (LeavesDirectory(program) || velt::PathPassesThroughLink(SourceDir, SourceDir + program)) {
+        LogPrintf("Path leaves its directory in %s, program not run\n", runExe.c_str());
+        success_ = false;
+        return;
+    }
     Destination = BuildRunCommand(SourceDir, runExe, DestDir);
     int wait = static_cast<int>(GetPrivateProfileIntA("Run", "Wait", 1, instructions.c_str()));
     DWORD waitTime = GetPrivateProfileIntA("Run", "WaitTime", 12000, instructions.c_str());
@@ -155,8 +197,12 @@ void CVELTPatchInstaller::DeletePatchFiles() {
 void CVELTPatchInstaller::RecordPatchVersion() {
     std::string version = ReadValue("Info", "PatchVersion", "0.0.0.0", SourceDir + "VELTPAT.INF");
     LogPrintf("New patch ver %s\n", version.c_str());
-    // Without a product directory the file lies in the current directory; a
-    // bare name would send the profile functions to the Windows directory.
-    std::string productFile = (DestDir.empty() ? ".\\" : DestDir) + "KESTRO.INF";
+    // Without a product directory there is no product to record it for: the
+    // current directory's "KESTRO.INF" belongs to whatever lies there.
+    if (!IsAbsoluteDirectory(DestDir)) {
+        LogPrintf("No product directory: patch level not recorded\n");
+        return;
+    }
+    std::string productFile = DestDir + "KESTRO.INF";
     WritePrivateProfileStringA("Ident", "PatchVersion", version.c_str(), productFile.c_str());
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "patch/archive_stage.h"
 #include "products/product.h"
 
 class CVELTPatchInstaller {
@@ -35,6 +36,7 @@ public:
 
 private:
     void FixDirectories(const CVELTProduct& product);
+    bool StageAndExplode(const std::string& archivePath);
     void InstallFiles(const std::string& instructions);
     void InstallEntry(const std::string& entry, bool mayMove);
     void RunPatchProgram(const std::string& instructions);
@@ -48,4 +50,6 @@ private:
         bool moved;  // renamed into the product: nothing left to delete
     };
     std::vector<PatchFile> deleteList_;
+    CArchiveStage stage_;
+    std::string archiveDir_;  // where the archive lay
 };

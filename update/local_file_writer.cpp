@@ -10,7 +10,10 @@ bool CLocalFileWriter::Create(const std::string& path) {
     security.nLength = sizeof security;
     security.lpSecurityDescriptor = nullptr;
     security.bInheritHandle = FALSE;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, &security, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Never through a link: one left in the download directory would send
+    // the server's bytes elsewhere.
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, &security, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     file_ = h;
     gathered_.reserve(kCapacity);

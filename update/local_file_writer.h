@@ -19,7 +19,7 @@ public:
     CLocalFileWriter& operator=(const CLocalFileWriter&) = delete;
 
     // Creates the file (an existing one is truncated), not shared, with a
-    // handle that is not inherited.
+    // handle that is not inherited; a link in its place is not followed.
     bool Create(const std::string& path);
     // Takes a block; false when the data gathered so far could not be written.
     bool Append(const void* data, DWORD size);

@@ -7,6 +7,7 @@
 #include "patch/patch_installer.h"
 #include "platform/core/text.h"
 #include "platform/files/files.h"
+#include "platform/files/private_dir.h"
 #include "platform/profile/profile.h"
 #include "platform/system/clock.h"
 #include "platform/system/system.h"
@@ -224,7 +225,16 @@ bool CVELTUpdateEngine::CheckProduct(CVELTInternetHook& hook, CVELTProduct& scra
         SetRow(row, status_word::kFound);
         view_.RepaintList();
         const std::string localDir = product.Directory + "~VELTPat\\";
-        CreateDirectoryPath(localDir);
+        CreateDirectoryPath(product.Directory);
+        // Ours alone and empty: nothing left there (a link from an earlier
+        // archive, a file of someone else's) can redirect what comes.
+        if (!velt::MakePrivateDirectory(localDir) || !velt::EmptyDirectory(localDir)) {
+            LogPrintf("Download directory refused: %s\n", localDir.c_str());
+            view_.SetRowStatus(row, status_word::kFailed);
+            product.PatchPath.clear();
+            WriteCheckDate(product);
+            return true;
+        }
         product.PatchPath = localDir + LastServerComponent(product.DirName);
         scratch.PatchPath = product.PatchPath.substr(0, product.PatchPath.size() - 3) + "TXT";
         OfferInformationText(hook, scratch, product, index, row);
@@ -310,8 +320,10 @@ CVELTUpdateEngine::Download CVELTUpdateEngine::FetchArchive(CVELTInternetHook& h
         check = VerifyArchiveSignature(localPath, signaturePath, LastServerComponent(serverPath), signing_.key);
     else if (signatureRetrieved)
         check = SignatureCheck::BadSignature;
-    DeleteFileA(signaturePath.c_str());
+    // A valid signature stays beside the archive: the apply step checks it
+    // again where the archive runs.
     if (check == SignatureCheck::Valid) return Download::Fetched;
+    DeleteFileA(signaturePath.c_str());
     LogPrintf("Signature check failed %s: %s\n", serverPath.c_str(), SignatureCheckName(check));
     DeleteFileA(localPath.c_str());
     return Download::Failed;

@@ -1,5 +1,6 @@
 #include "platform/core/root.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -40,11 +41,23 @@ std::string ComputeRoot() {
     return base + "/veltpat";
 }
 
+// Owner-writable only, whatever the umask: the root holds the registry with
+// the update password, so only its owner may enter it at all.
+void Restrict(const std::string& dir, mode_t mode) {
+    struct stat st;
+    if (::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()) ::chmod(dir.c_str(), mode);
+}
+
 void MakeLayout(const std::string& root) {
     std::error_code ec;
+    const std::string system = IsWin95Identity() ? "/drive_c/WINDOWS/SYSTEM" : "/drive_c/WINDOWS/SYSTEM32";
     fs::create_directories(root + "/drive_c/WINDOWS/TEMP", ec);
-    fs::create_directories(root + (IsWin95Identity() ? "/drive_c/WINDOWS/SYSTEM" : "/drive_c/WINDOWS/SYSTEM32"), ec);
+    fs::create_directories(root + system, ec);
     fs::create_directories(root + "/dosdevices", ec);
+    Restrict(root, 0700);
+    for (const char* dir : {"/drive_c", "/drive_c/WINDOWS", "/drive_c/WINDOWS/TEMP", "/dosdevices"})
+        Restrict(root + dir, 0755);
+    Restrict(root + system, 0755);
     if (!fs::exists(fs::symlink_status(root + "/dosdevices/c:", ec)))
         fs::create_directory_symlink("../drive_c", root + "/dosdevices/c:", ec);
     if (!fs::exists(fs::symlink_status(root + "/dosdevices/z:", ec)))

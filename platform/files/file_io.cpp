@@ -56,6 +56,8 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECU
     if (overwrite && !writes) accessMode = O_RDWR;
     // Non-blocking while opening, so that a FIFO cannot hold the call.
     int flags = accessMode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    const bool noFollow = flagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT;
+    if (noFollow) flags |= O_NOFOLLOW;
 
     std::string host = found.host;
     bool created = false;
@@ -63,6 +65,7 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECU
     if (found.exists) {
         if (disposition == CREATE_NEW) return Fail(ERROR_FILE_EXISTS);
         struct stat st;
+        if (noFollow && ::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
         if (::stat(host.c_str(), &st) != 0) return Fail(velt::files::ErrorFromErrno(errno));
         if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
         if (arg.trailingSeparator) return Fail(ERROR_INVALID_NAME);
@@ -73,7 +76,7 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECU
         DWORD hs = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
         if (overwrite && (attrs & hs & ~flagsAndAttributes)) return Fail(ERROR_ACCESS_DENIED);
         fd = ::open(host.c_str(), flags);
-        if (fd < 0) return Fail(velt::files::ErrorFromErrno(errno));
+        if (fd < 0) return Fail(noFollow && errno == ELOOP ? ERROR_ACCESS_DENIED : velt::files::ErrorFromErrno(errno));
     } else {
         if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) return Fail(ERROR_FILE_NOT_FOUND);
         if (arg.trailingSeparator) return Fail(ERROR_INVALID_NAME);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/core/unique_fd.h"
 #include "platform/profile/profile_parser.h"
 
 namespace velt::profile {
@@ -40,24 +41,7 @@ DWORD ErrorFromErrno(int err) {
 
 namespace {
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() {
-        int f = fd_;
-        fd_ = -1;
-        return f;
-    }
-
-private:
-    int fd_;
-};
+using Fd = velt::UniqueFd;
 
 bool WriteAll(int fd, const std::string& bytes) {
     std::size_t done = 0;

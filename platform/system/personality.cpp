@@ -1,5 +1,7 @@
 #include "platform/system/personality.h"
 
+#include <sys/resource.h>
+
 #include <mutex>
 
 #include "platform/core/root.h"
@@ -25,6 +27,11 @@ void InitPersonality() {
     EnsureRoot();
     RunBootQueueIfNewBoot();
     g_done = true;
+}
+
+void DisableCoreDumps() {
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
 }
 
 }  // namespace velt

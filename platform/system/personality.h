@@ -7,4 +7,8 @@ namespace velt {
 // when the machine has booted since the root was last used.
 void InitPersonality();
 
+// No core file for this process: a program that holds a password leaves no
+// copy of its memory on disk when it crashes.
+void DisableCoreDumps();
+
 }  // namespace velt

@@ -31,10 +31,7 @@ std::string PatchVersionIn(const std::string& kestroInf) {
     return buffer;
 }
 
-int Mkpatch(const std::string& sourceDir, const std::string& archive) {
-    std::string command = "'" + BinDir() + "/mkpatch' '" + sourceDir + "' '" + archive + "' >/dev/null";
-    return std::system(command.c_str());
-}
+int Mkpatch(const std::string& sourceDir, const std::string& archive) { return MkpatchSigned(sourceDir, archive); }
 
 CVELTProduct Product(const std::string& directory, const std::string& patchPath) {
     CVELTProduct p;
@@ -48,6 +45,7 @@ class PatchDriver : public testing::Test {
 protected:
     void SetUp() override {
         RebootRequired = false;
+        UseSigningKey();
         mark_ = HostC("mark.txt");
         SetEnvironmentVariableA("VELT_PROGRAM_MARK", mark_.c_str());
     }
@@ -257,13 +255,15 @@ TEST_F(PatchDriver, WorkedExampleFromAnArchive) {
     CVELTProduct product = Product("C:\\KESTRO\\GAME\\", "C:\\KESTRO\\GAME\\~VELTPat\\UPDATE.EXE");
     std::string log;
     bool result;
+    std::string s;  // the fresh directory the archive ran in
     {
         LogCapture capture;
         CVELTPatchInstaller driver;
         EXPECT_EQ(driver.GetMode(), CVELTPatchInstaller::PatchFromArchive);
         result = driver.ApplyPatch(product);
         log = capture.Text();
-        EXPECT_EQ(driver.SourceDir, "C:\\KESTRO\\GAME\\~VELTPat\\");
+        s = driver.SourceDir;
+        EXPECT_EQ(s.rfind("C:\\KESTRO\\GAME\\~VELTPat\\VP", 0), 0u) << s;
         EXPECT_EQ(driver.DestDir, "C:\\KESTRO\\GAME\\");
     }
     EXPECT_TRUE(result);
@@ -272,41 +272,45 @@ TEST_F(PatchDriver, WorkedExampleFromAnArchive) {
     EXPECT_EQ(ReadHostFile(HostC("WINDOWS/SYSTEM32/EXTRA.DLL")), DllBytes("v2_0_0_0.dll", "NEW"));
     EXPECT_EQ(MarkedArguments(mark_), HostC("KESTRO/GAME"));
     EXPECT_EQ(PatchVersionIn("C:\\KESTRO\\GAME\\KESTRO.INF"), "1.0.0.3");
-    // The archive, the three patch files and the instruction file are gone;
-    // the directory and the program (its command line named no file) stay.
-    for (const char* gone : {"UPDATE.EXE", "GAME.EXE", "DATA/LEVEL1.DAT", "EXTRA.DLL", "VELTPat.inf"})
-        EXPECT_FALSE(fs::exists(HostC(std::string("KESTRO/GAME/~VELTPat/") + gone))) << gone;
-    EXPECT_TRUE(fs::exists(HostC("KESTRO/GAME/~VELTPat/SETUPFIX.EXE")));
+    // The archive ran in a directory of its own, which is gone with
+    // everything in it; the download directory stays, empty.
+    EXPECT_TRUE(fs::is_empty(HostC("KESTRO/GAME/~VELTPat")));
     EXPECT_FALSE(RebootRequired);
     EXPECT_EQ(product.PatchVersion, "1.0.0.2");
+    const std::string d = s.substr(0, s.size() - 1);
     EXPECT_EQ(log,
-              "Explode command: C:\\WINDOWS\\COMMAND.COM /C C:\\KESTRO\\GAME\\~VELTPat\\UPDATE.EXE -o -d "
-              "C:\\KESTRO\\GAME\\~VELTPat\n"
+              "Explode command: C:\\WINDOWS\\COMMAND.COM /C " + s + "UPDATE.EXE -o -d " + d + "\n" +
               "Explosion Worked\n"
-              "Copy from C:\\KESTRO\\GAME\\~VELTPat\\GAME.EXE\n"
+              "Copy from " + s + "GAME.EXE\n"
               "Old file C:\\KESTRO\\GAME\\GAME.EXE version 1.0.0.2 \n"
-              "New file C:\\KESTRO\\GAME\\~VELTPat\\GAME.EXE version 1.0.0.3 \n"
+              "New file " + s + "GAME.EXE version 1.0.0.3 \n"
               "Copy to C:\\KESTRO\\GAME\\GAME.EXE\n"
-              "Copy from C:\\KESTRO\\GAME\\~VELTPat\\DATA\\LEVEL1.DAT\n"
+              "Copy from " + s + "DATA\\LEVEL1.DAT\n"
               "Copy to C:\\KESTRO\\GAME\\DATA\\LEVEL1.DAT\n"
-              "Copy from C:\\KESTRO\\GAME\\~VELTPat\\EXTRA.DLL\n"
+              "Copy from " + s + "EXTRA.DLL\n"
               "Old file C:\\WINDOWS\\SYSTEM32\\EXTRA.DLL version 1.9.9.9 \n"
-              "New file C:\\KESTRO\\GAME\\~VELTPat\\EXTRA.DLL version 2.0.0.0 \n"
+              "New file " + s + "EXTRA.DLL version 2.0.0.0 \n"
               "Copy to C:\\WINDOWS\\SYSTEM32\\EXTRA.DLL\n"
-              "Run EXE: C:\\KESTRO\\GAME\\~VELTPat\\SETUPFIX.EXE C:\\KESTRO\\GAME\\\n"
+              "Run EXE: " + s + "SETUPFIX.EXE C:\\KESTRO\\GAME\\\n"
               "RunEXE Worked\n"
-              "Delete File C:\\KESTRO\\GAME\\~VELTPat\\GAME.EXE\n"
-              "Delete File C:\\KESTRO\\GAME\\~VELTPat\\DATA\\LEVEL1.DAT\n"
-              "Delete File C:\\KESTRO\\GAME\\~VELTPat\\EXTRA.DLL\n"
+              "Delete File " + s + "GAME.EXE\n"
+              "Delete File " + s + "DATA\\LEVEL1.DAT\n"
+              "Delete File " + s + "EXTRA.DLL\n"
               "New patch ver 1.0.0.3\n"
-              "Delete File C:\\KESTRO\\GAME\\~VELTPat\\VELTPAT.INF\n");
+              "Delete File " + s + "VELTPAT.INF\n");
 }
 
-// A patch path whose directories hold no "~": the product directory is
-// empty, so names are relative to the current directory.
+// A patch path whose directories hold no "~" (the utility's own update):
+// there is no product directory, so an entry would go wherever the current
+// directory is. It is refused, no level is written there, and what the
+// archive unpacked stays where the archive lay.
 TEST_F(PatchDriver, ArchiveOutsideADownloadDirectory) {
-    WriteHostFile(HostC("build/VELTPat.inf"), "[Files]\nFile1=A.DAT *DESTDIR\n[Info]\nPatchVersion=2.0.0.0\n");
+    WriteHostFile(HostC("build/VELTPat.inf"),
+                  "[Files]\nFile1=A.DAT *DESTDIR\nFile2=B.DAT *KESTRODIR\nFile3=C.DAT\t*WINDOWSDIR\n"
+                  "[Info]\nPatchVersion=2.0.0.0\n");
     WriteHostFile(HostC("build/A.DAT"), "a");
+    WriteHostFile(HostC("build/B.DAT"), "b");
+    WriteHostFile(HostC("build/C.DAT"), "c");
     ASSERT_EQ(Mkpatch(HostC("build"), HostC("PATCHES/UPDATE.EXE")), 0);
     fs::create_directories(HostC("WORK"));
     LogCapture log;  // sets C:\ as the current directory
@@ -314,8 +318,15 @@ TEST_F(PatchDriver, ArchiveOutsideADownloadDirectory) {
     CVELTPatchInstaller driver;
     EXPECT_TRUE(driver.ApplyPatch(Product("C:\\ELSEWHERE\\", "C:\\PATCHES\\UPDATE.EXE")));
     EXPECT_EQ(driver.DestDir, "");
-    EXPECT_EQ(ReadHostFile(HostC("WORK/A.DAT")), "a");
-    EXPECT_EQ(PatchVersionIn("C:\\WORK\\KESTRO.INF"), "2.0.0.0");
+    EXPECT_TRUE(fs::is_empty(HostC("WORK")));
+    EXPECT_EQ(ReadHostFile(HostC("PATCHES/A.DAT")), "a");
+    EXPECT_EQ(ReadHostFile(HostC("PATCHES/B.DAT")), "b");
+    EXPECT_EQ(ReadHostFile(HostC("WINDOWS/C.DAT")), "c");
+    EXPECT_FALSE(fs::exists(HostC("PATCHES/UPDATE.EXE")));
+    for (const char* line : {"No product directory for A.DAT *DESTDIR, file ignored\n",
+                             "No product directory for B.DAT *KESTRODIR, file ignored\n",
+                             "No product directory: patch level not recorded\n"})
+        EXPECT_NE(log.Text().find(line), std::string::npos) << line << log.Text();
 }
 
 // What a failed explosion leaves may be cut short: nothing of it is
@@ -323,6 +334,7 @@ TEST_F(PatchDriver, ArchiveOutsideADownloadDirectory) {
 TEST_F(PatchDriver, FailedExplosionAppliesNothing) {
     SetEnvironmentVariableA("COMSPEC", nullptr);
     WriteHostFile(HostC("G/~VELTPat/UPDATE.EXE"), "archive");
+    SignArchive(HostC("G/~VELTPat/UPDATE.EXE"));
     WriteHostFile(HostC("G/~VELTPat/VELTPat.inf"),
                   "[Files]\nFile1=A.DAT *DESTDIR\n[Run]\nRunEXE=FIX.EXE\n[Info]\nPatchVersion=1.0.0.3\n");
     WriteHostFile(HostC("G/~VELTPat/A.DAT"), "a");
@@ -336,8 +348,7 @@ TEST_F(PatchDriver, FailedExplosionAppliesNothing) {
     EXPECT_FALSE(fs::exists(HostC("G/A.DAT")));
     EXPECT_FALSE(fs::exists(mark_));  // the program did not run
     EXPECT_EQ(PatchVersionIn("C:\\G\\KESTRO.INF"), "1.0.0.2");
-    EXPECT_TRUE(fs::exists(HostC("G/~VELTPat/UPDATE.EXE")));
-    EXPECT_NE(log.Text().find("Explosion failed, nothing applied from C:\\G\\~VELTPat\\\n"), std::string::npos)
+    EXPECT_NE(log.Text().find("Explosion failed, nothing applied from " + driver.SourceDir + "\n"), std::string::npos)
         << log.Text();
 }
 
@@ -350,12 +361,13 @@ TEST_F(PatchDriver, ArchiveEndingWithAnErrorKeepsTheInstalledFiles) {
                   "#!/bin/sh\ncd \"$(dirname \"$0\")\"\n"
                   "printf '[Files]\\nFile1=GAME.DAT *DESTDIR\\n[Info]\\nPatchVersion=1.0.0.3\\n' > VELTPat.inf\n"
                   "printf 'new da' > GAME.DAT\nexit 50\n");
+    SignArchive(HostC("G/~VELTPat/UPDATE.EXE"));
     LogCapture log;
     CVELTPatchInstaller driver;
     EXPECT_FALSE(driver.ApplyPatch(Product("C:\\G\\", "C:\\G\\~VELTPat\\UPDATE.EXE")));
     EXPECT_EQ(ReadHostFile(HostC("G/GAME.DAT")), "old data");
     EXPECT_EQ(PatchVersionIn("C:\\G\\KESTRO.INF"), "1.0.0.2");
-    EXPECT_NE(log.Text().find("Explosion of C:\\G\\~VELTPat\\UPDATE.EXE failed with exit code 50\n"),
+    EXPECT_NE(log.Text().find("Explosion of " + driver.SourceDir + "UPDATE.EXE failed with exit code 50\n"),
               std::string::npos)
         << log.Text();
     EXPECT_EQ(log.Text().find("Explosion Worked"), std::string::npos);
@@ -367,6 +379,7 @@ TEST_F(PatchDriver, ArchiveEndingWithAnErrorKeepsTheInstalledFiles) {
     WriteHostFile(HostC("build/GAME.DAT"), big);
     ASSERT_EQ(Mkpatch(HostC("build"), HostC("G/~VELTPat/UPDATE.EXE")), 0);
     fs::resize_file(HostC("G/~VELTPat/UPDATE.EXE"), fs::file_size(HostC("G/~VELTPat/UPDATE.EXE")) - 4000);
+    SignArchive(HostC("G/~VELTPat/UPDATE.EXE"));
     EXPECT_FALSE(driver.ApplyPatch(Product("C:\\G\\", "C:\\G\\~VELTPat\\UPDATE.EXE")));
     EXPECT_EQ(ReadHostFile(HostC("G/GAME.DAT")), "old data");
     EXPECT_EQ(PatchVersionIn("C:\\G\\KESTRO.INF"), "1.0.0.2");
@@ -378,13 +391,14 @@ TEST_F(PatchDriver, ArchiveWithoutInstructionFileFails) {
     WriteHostFile(HostC("G/GAME.DAT"), "old data");
     WriteHostFile(HostC("G/KESTRO.INF"), "[Ident]\r\nPatchVersion=1.0.0.2\r\n");
     WriteHostFile(HostC("G/~VELTPat/UPDATE.EXE"), "#!/bin/sh\nexit 0\n");
+    SignArchive(HostC("G/~VELTPat/UPDATE.EXE"));
     LogCapture log;
     CVELTPatchInstaller driver;
     EXPECT_FALSE(driver.ApplyPatch(Product("C:\\G\\", "C:\\G\\~VELTPat\\UPDATE.EXE")));
     EXPECT_EQ(ReadHostFile(HostC("G/GAME.DAT")), "old data");
     EXPECT_EQ(PatchVersionIn("C:\\G\\KESTRO.INF"), "1.0.0.2");
     EXPECT_FALSE(fs::exists(HostC("G/~VELTPat/UPDATE.EXE")));
-    EXPECT_NE(log.Text().find("Explosion Worked\nNo VELTPat.inf in C:\\G\\~VELTPat\\, nothing applied\n"),
+    EXPECT_NE(log.Text().find("Explosion Worked\nNo VELTPat.inf in " + driver.SourceDir + ", nothing applied\n"),
               std::string::npos)
         << log.Text();
     EXPECT_EQ(log.Text().find("New patch ver"), std::string::npos);
@@ -404,9 +418,9 @@ TEST_F(PatchDriver, DownloadDirectoryWithABlank) {
         Product("C:\\SPIELE\\Mein Spiel\\", "C:\\SPIELE\\Mein Spiel\\~VELTPat\\UPDATE.EXE")));
     EXPECT_EQ(ReadHostFile(HostC("SPIELE/Mein Spiel/GAME.DAT")), "new data");
     EXPECT_EQ(PatchVersionIn("C:\\SPIELE\\Mein Spiel\\KESTRO.INF"), "1.0.0.3");
-    EXPECT_EQ(log.Text().substr(0, log.Text().find('\n')),
-              "Explode command: C:\\WINDOWS\\COMMAND.COM /C \"C:\\SPIELE\\Mein Spiel\\~VELTPat\\UPDATE.EXE\" -o -d "
-              "\"C:\\SPIELE\\Mein Spiel\\~VELTPat\"");
+    const std::string s = driver.SourceDir;
+    EXPECT_EQ(log.Text().substr(0, log.Text().find('\n')), "Explode command: C:\\WINDOWS\\COMMAND.COM /C \"" + s +
+                                                              "UPDATE.EXE\" -o -d \"" + s.substr(0, s.size() - 1) + "\"");
 }
 
 TEST_F(PatchDriver, DirectoryModeAddsTheFinalBackslash) {
@@ -418,4 +432,100 @@ TEST_F(PatchDriver, DirectoryModeAddsTheFinalBackslash) {
     EXPECT_EQ(driver.SourceDir, "C:\\WINDOWS\\TEMP\\");
     EXPECT_EQ(ReadHostFile(HostC("G/A.DAT")), "a");
     EXPECT_FALSE(fs::exists(HostC("WINDOWS/TEMP/A.DAT")));
+}
+
+// A hostile archive (zip keeps its links with -y, and the archive unpacks
+// them): a source that is a link, a source reached through a linked
+// directory, a destination through a link in the product, and a program
+// outside the patch. Nothing outside is read, written, run or deleted.
+TEST_F(PatchDriver, LinksInAnArchiveNeverLeadOutside) {
+    const std::string outside = HostC("OUTSIDE");
+    WriteHostFile(outside + "/secret.txt", "secret");
+    WriteHostFile(outside + "/dir/X.DAT", "outside x");
+    fs::create_directories(outside + "/data");
+    WriteHostFile(HostC("build/VELTPat.inf"),
+                  "[Files]\nFile1=LINK.DAT *DESTDIR\nFile2=SUB\\X.DAT *DESTDIR\nFile3=B.DAT *DESTDIR\\DATA\n"
+                  "File4=OK.DAT *DESTDIR\n[Info]\nPatchVersion=1.0.0.3\n");
+    WriteHostFile(HostC("build/B.DAT"), "b");
+    WriteHostFile(HostC("build/OK.DAT"), "ok");
+    fs::create_symlink(outside + "/secret.txt", HostC("build/LINK.DAT"));
+    fs::create_directory_symlink(outside + "/dir", HostC("build/SUB"));
+    const std::string archive = HostC("G/~VELTPat/UPDATE.EXE");
+    fs::create_directories(HostC("G/~VELTPat"));
+    const std::string zip = "cd '" + HostC("build") + "' && zip -q -y -r -X '" + HostC("links.zip") +
+                            "' . && cat \"$(command -v unzipsfx)\" '" + HostC("links.zip") + "' > '" + archive +
+                            "' && zip -q -A '" + archive + "' && chmod 755 '" + archive + "'";
+    ASSERT_EQ(std::system(zip.c_str()), 0) << zip;
+    SignArchive(archive);
+    // The product's own DATA is a link out of it.
+    fs::create_directory_symlink(outside + "/data", HostC("G/DATA"));
+    WriteHostFile(HostC("G/KESTRO.INF"), "[Ident]\r\nPatchVersion=1.0.0.2\r\n");
+
+    LogCapture log;
+    CVELTPatchInstaller driver;
+    EXPECT_TRUE(driver.ApplyPatch(Product("C:\\G\\", "C:\\G\\~VELTPat\\UPDATE.EXE")));
+    EXPECT_EQ(ReadHostFile(HostC("G/OK.DAT")), "ok");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(HostC("G/LINK.DAT"))));
+    EXPECT_FALSE(fs::exists(HostC("G/X.DAT")));
+    EXPECT_TRUE(fs::is_empty(outside + "/data"));
+    EXPECT_EQ(ReadHostFile(outside + "/secret.txt"), "secret");
+    EXPECT_EQ(ReadHostFile(outside + "/dir/X.DAT"), "outside x");
+    for (const char* entry : {"LINK.DAT *DESTDIR", "SUB\\X.DAT *DESTDIR", "B.DAT *DESTDIR\\DATA"})
+        EXPECT_NE(log.Text().find(std::string("Path leaves its directory in ") + entry + ", file ignored\n"),
+                  std::string::npos)
+            << entry << "\n"
+            << log.Text();
+}
+
+// "RunEXE" names a program of the patch: one that leaves the patch's
+// directory is not run, and the patch fails.
+TEST_F(PatchDriver, ProgramOutsideThePatchIsNotRun) {
+    PlaceProgram(HostC("G/FIX.EXE"));
+    PlaceProgram(HostC("OTHER/FIX.EXE"));
+    for (const char* runExe : {"..\\FIX.EXE", "C:\\G\\FIX.EXE", "\\G\\FIX.EXE", "D:FIX.EXE", "LINK\\FIX.EXE"}) {
+        SCOPED_TRACE(runExe);
+        WriteHostFile(HostC("G/~VELTPat/VELTPat.inf"), std::string("[Run]\nRunEXE=") + runExe + " *DESTDIR\\\n");
+        fs::remove(HostC("G/~VELTPat/LINK"));
+        fs::create_directory_symlink(HostC("OTHER"), HostC("G/~VELTPat/LINK"));
+        LogCapture log;
+        CVELTPatchInstaller driver(CVELTPatchInstaller::PatchFromDirectory);
+        EXPECT_FALSE(driver.ApplyPatch(Product("C:\\G\\", "C:\\G\\~VELTPat\\")));
+        EXPECT_FALSE(fs::exists(mark_));
+        EXPECT_NE(log.Text().find(std::string("Path leaves its directory in ") + runExe + " *DESTDIR\\, program not run\n"),
+                  std::string::npos)
+            << log.Text();
+    }
+}
+
+// The check that counts is the one where the archive runs: an archive
+// swapped after its download (with a signature of another key, or none)
+// is not run, and nothing of what lay beside it either.
+TEST_F(PatchDriver, ArchiveCheckedWhereItRuns) {
+    WriteHostFile(HostC("build/VELTPat.inf"), "[Files]\nFile1=A.DAT *DESTDIR\n[Info]\nPatchVersion=6.6.6.6\n");
+    WriteHostFile(HostC("build/A.DAT"), "evil");
+    WriteHostFile(HostC("G/KESTRO.INF"), "[Ident]\r\nPatchVersion=1.0.0.2\r\n");
+    const std::string other = HostC("other.key");
+    ASSERT_EQ(std::system(("'" + BinDir() + "/mkpatch' --make-key '" + other + "' '" + HostC("other.pub") +
+                           "' >/dev/null")
+                              .c_str()),
+              0);
+    for (bool signedByOther : {true, false}) {
+        SCOPED_TRACE(signedByOther);
+        const std::string archive = HostC("G/~VELTPat/UPDATE.EXE");
+        std::string command = "'" + BinDir() + "/mkpatch' " + (signedByOther ? "--sign '" + other + "' " : "") +
+                              "'" + HostC("build") + "' '" + archive + "' >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        // What the archive would have unpacked, lying ready beside it.
+        WriteHostFile(HostC("G/~VELTPat/VELTPat.inf"), "[Files]\nFile1=A.DAT *DESTDIR\n");
+        WriteHostFile(HostC("G/~VELTPat/A.DAT"), "evil");
+        LogCapture log;
+        CVELTPatchInstaller driver;
+        EXPECT_FALSE(driver.ApplyPatch(Product("C:\\G\\", "C:\\G\\~VELTPat\\UPDATE.EXE")));
+        EXPECT_FALSE(fs::exists(HostC("G/A.DAT")));
+        EXPECT_EQ(PatchVersionIn("C:\\G\\KESTRO.INF"), "1.0.0.2");
+        EXPECT_NE(log.Text().find("Signature check failed " + driver.SourceDir + "UPDATE.EXE: " +
+                                  (signedByOther ? "bad signature" : "no signature")),
+                  std::string::npos)
+            << log.Text();
+    }
 }

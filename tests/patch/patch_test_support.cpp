@@ -14,7 +14,12 @@
 #include <sstream>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "common/diagnostic_log.h"
+#include "common/settings.h"
+#include "platform/core/root.h"
+#include "platform/registry/registry.h"
 #include "platform/files/files.h"
 #include "tests/support/temp_root.h"
 
@@ -159,6 +164,41 @@ void FileHolder::Release() {
     int status;
     ::waitpid(pid_, &status, 0);
     pid_ = -1;
+}
+
+namespace {
+std::string& KeyFile() {
+    static std::string file;
+    return file;
+}
+}  // namespace
+
+void UseSigningKey() {
+    const std::string dir = velt::RootDir();
+    KeyFile() = dir + "/publisher.key";
+    const std::string command =
+        "'" + BinDir() + "/mkpatch' --make-key '" + KeyFile() + "' '" + dir + "/publisher.pub' >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::string key = ReadHostFile(dir + "/publisher.pub");
+    while (!key.empty() && key.back() == '\n') key.pop_back();
+    HKEY settings = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUpdateSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &settings, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(settings, "SigningKey", 0, REG_SZ, reinterpret_cast<const BYTE*>(key.c_str()),
+                   static_cast<DWORD>(key.size() + 1));
+    RegCloseKey(settings);
+}
+
+int MkpatchSigned(const std::string& sourceDir, const std::string& archive) {
+    const std::string command = "'" + BinDir() + "/mkpatch' --sign '" + KeyFile() + "' '" + sourceDir + "' '" +
+                                archive + "' >/dev/null";
+    return std::system(command.c_str());
+}
+
+void SignArchive(const std::string& hostArchive) {
+    const std::string command = "'" + BinDir() + "/veltkey' sign '" + KeyFile() + "' '" + hostArchive + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 int RunVeltboot() {

@@ -78,6 +78,14 @@ private:
     pid_t pid_ = -1;
 };
 
+// A key pair of the case (made by mkpatch --make-key), its public key set
+// as "SigningKey". The patch driver runs only archives signed with it.
+void UseSigningKey();
+// mkpatch --sign with that key: the archive and its ".SIG" beside it.
+int MkpatchSigned(const std::string& sourceDir, const std::string& archive);
+// The ".SIG" of an archive made some other way (a script standing in).
+void SignArchive(const std::string& hostArchive);
+
 // Runs veltboot on the current root; its exit status.
 int RunVeltboot();
 

@@ -142,12 +142,14 @@ TEST_P(SignedArchive, IsAppliedOnlyWhenValid) {
     SERVE_OR_SKIP(ServerKind::Pyftpdlib);
     engine_->FillStatusList();
     engine_->OnStartButton();
-    EXPECT_FALSE(fs::exists(ProductHost("ALPHA", "~VELTPat/1005ABCD.EXE.SIG")));
+    // A valid signature stays for the check where the archive runs.
+    EXPECT_EQ(fs::exists(ProductHost("ALPHA", "~VELTPat/1005ABCD.EXE.SIG")), c.applied);
     if (c.applied) {
         EXPECT_EQ(RowWords(), (std::vector<std::string>{sw::kFetched}));
         engine_->OnStartButton();
         EXPECT_EQ(RowWords(), (std::vector<std::string>{sw::kApplied}));
         EXPECT_EQ(ReadHostFile(ProductHost("ALPHA", "A.DAT")), "alpha");
+        EXPECT_TRUE(fs::is_empty(ProductHost("ALPHA", "~VELTPat")));
         return;
     }
     // Not run: deleted, "Gescheitert", nothing to apply.

@@ -15,6 +15,8 @@
 #include "common/utilities.h"
 #include "platform/core/text.h"
 #include "platform/files/files.h"
+#include "platform/files/private_dir.h"
+#include "platform/system/personality.h"
 #include "platform/ui/message_box.h"
 #include "products/product_list.h"
 #include "products/product_readers.h"
@@ -50,6 +52,7 @@ std::string ReadText(const std::string& path, DWORD limit) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    velt::DisableCoreDumps();  // it holds the update password
     if (argc != 2 && argc != 4) return Usage();
     UpdateServerSettings settings = ReadUpdateServerSettings();
     if (argc == 4) {
@@ -102,7 +105,12 @@ int main(int argc, char** argv) {
     PrintLine("Update found: " + product.DirName + ", " + std::to_string(product.PatchSize) + " bytes");
 
     const std::string localDir = product.Directory + "~VELTPat\\";
-    CreateDirectoryPath(localDir);
+    CreateDirectoryPath(product.Directory);
+    // As the engine does: ours alone and empty, so that nothing left there redirects the download.
+    if (!velt::MakePrivateDirectory(localDir) || !velt::EmptyDirectory(localDir)) {
+        PrintLine("Download directory refused: " + localDir);
+        return 2;
+    }
     product.PatchPath = localDir + AfterLastSlash(product.DirName);
     scratch.PatchPath = product.PatchPath.substr(0, product.PatchPath.size() - 3) + "TXT";
 
