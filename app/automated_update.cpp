@@ -4,6 +4,7 @@
 
 #include "app/about_dlg.h"
 #include "app/intro_dlg.h"
+#include "app/wizard_banner.h"
 #include "common/process_flags.h"
 #include "platform/files/files.h"
 #include "platform/ui/help.h"
@@ -170,11 +171,7 @@ void CVELTAutomatedUpdate::OnHelpButton() {
 
 BOOL CVELTAutomatedUpdate::HasBanner() const { return banner_ != nullptr; }
 
-std::unique_ptr<CWnd> CVELTAutomatedUpdate::MakeBanner(const RECT&) {
-    // The advertising banner is not part of this build: its window cannot
-    // be made, and the header picture stays.
-    return nullptr;
-}
+std::unique_ptr<CWnd> CVELTAutomatedUpdate::MakeBanner(const RECT& place) { return MakeWizardBanner(this, place); }
 
 void CVELTAutomatedUpdate::CreateBanner() {
     CWnd* header = GetDlgItem(IDC_HEADER);
@@ -191,6 +188,7 @@ void CVELTAutomatedUpdate::CreateBanner() {
 
 void CVELTAutomatedUpdate::DestroyBanner() {
     if (banner_) {
+        StopWizardBanner(banner_.get());
         banner_->DestroyWindow();
         banner_.reset();
     }

@@ -248,7 +248,17 @@ BOOL CWnd::Create(LPCSTR, LPCSTR windowName, DWORD style, const RECT& rect, CWnd
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    auto* widget = new velt::ui::SurfaceWidget((style & WS_CHILD) ? parentWidget : nullptr);
+    // An owned popup (WS_POPUP with a parent) stays above its owner, has no
+    // frame and never takes the focus: a tooltip-like window.
+    const bool ownedPopup = (style & WS_POPUP) && !(style & WS_CHILD) && parentWidget;
+    auto* widget = new velt::ui::SurfaceWidget((style & WS_CHILD) ? parentWidget
+                                               : ownedPopup         ? parentWidget->window()
+                                                                    : nullptr);
+    if (ownedPopup) {
+        widget->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+        widget->setAttribute(Qt::WA_ShowWithoutActivating, true);
+        widget->setFocusPolicy(Qt::NoFocus);
+    }
     widget->setGeometry(rect.left, rect.top, std::max<LONG>(0, rect.right - rect.left),
                         std::max<LONG>(0, rect.bottom - rect.top));
     velt::ui::SetControlId(widget, static_cast<int>(id));
@@ -267,6 +277,11 @@ BOOL CWnd::Create(LPCSTR, LPCSTR windowName, DWORD style, const RECT& rect, CWnd
     }
     if ((style & WS_VISIBLE) && state_->widget) state_->widget->show();
     return state_->widget ? TRUE : FALSE;
+}
+
+BOOL CWnd::CreateEx(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
+                    UINT id, void* context) {
+    return Create(className, windowName, style, rect, parent, id, context);
 }
 
 BOOL CWnd::RedrawWindow() {

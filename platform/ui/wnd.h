@@ -58,6 +58,11 @@ public:
     // -1 fails the creation.
     virtual BOOL Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
                         void* context = nullptr);
+    // Create with an extended style, which changes nothing here. WS_POPUP
+    // with a parent makes a window owned by the parent's top-level window
+    // that has no frame and never takes the focus.
+    BOOL CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
+                  UINT id, void* context = nullptr);
 
     // --- the window ---------------------------------------------------
     // Returns whether the window was visible before. Sends WM_SHOWWINDOW
