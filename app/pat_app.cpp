@@ -42,6 +42,11 @@ bool CVELTPatApp::CheckInterpreters(const InterpreterWait& wait) {
 
 void CVELTPatApp::RunCommandLine(const std::string& commandLine) {
     LogPrintf("Command line: %s\n", commandLine.c_str());
+    if (!instance_.Acquire()) {
+        LogPrintf("Another utility runs on this root: nothing done\n");
+        MessageBoxA(nullptr, kAlreadyRunningText, m_pszAppName ? m_pszAppName : "VELTPat", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
 
     ParsedCommandLine parsed = ParseCommandLine(commandLine);
     GameTitle = parsed.GameTitle;

@@ -7,6 +7,7 @@
 
 #include "app/command_line.h"
 #include "app/interpreter_check.h"
+#include "common/instance_guard.h"
 #include "common/process_flags.h"
 #include "platform/ui/win_app.h"
 
@@ -23,7 +24,8 @@ public:
     // The steps of InitInstance after the busy cursor, for the tests.
     // False when a game interpreter stays open.
     bool CheckInterpreters(const InterpreterWait& wait = {});
-    // Logs the command line and runs the mode it names.
+    // Logs the command line and runs the mode it names; while another
+    // utility runs on this personality root, it says so and runs nothing.
     void RunCommandLine(const std::string& commandLine);
 
     // The path of our own executable: the help-file path with its last
@@ -37,6 +39,7 @@ public:
 
 private:
     void RunAllProducts();
+    CInstanceGuard instance_;
     void RunSingleProduct();
     void OpenHelp();
     void StartSelfUpdateHelper();

@@ -207,7 +207,11 @@ bool CVELTInternetHook::CrossReference(CVELTProduct& product) {
     const std::string serverPath = "/" + product.DirName + "/VERSION.INI";
     char temp[MAX_PATH + 1] = {};
     const DWORD tempLength = GetTempPathA(sizeof temp, temp);
-    const std::string localPath = std::string(temp, tempLength < sizeof temp ? tempLength : 0) + "VERSION.INI";
+    // A name of this run's own: one shared name would let two runs, or
+    // anyone who plants a file there, feed each other's levels.
+    char scratch[MAX_PATH] = {};
+    std::string localPath;
+    if (tempLength < sizeof temp && GetTempFileNameA(temp, "VER", 0, scratch)) localPath = scratch;
     owner_->ShowStatus("Querverweise zu den Updates werden erstellt.");
     if (RetrieveFile(serverPath, localPath)) {
         char level[kLevelWidth + 1] = {};

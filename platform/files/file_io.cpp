@@ -68,6 +68,9 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECU
         if (noFollow && ::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
         if (::stat(host.c_str(), &st) != 0) return Fail(velt::files::ErrorFromErrno(errno));
         if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+        // No file of a Windows drive is a FIFO or a socket: a reader of one
+        // would wait for good.
+        if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
         if (arg.trailingSeparator) return Fail(ERROR_INVALID_NAME);
         DWORD attrs = velt::files::AttributesOf(host, st);
         if ((attrs & FILE_ATTRIBUTE_READONLY) && (writes || overwrite)) return Fail(ERROR_ACCESS_DENIED);

@@ -9,13 +9,6 @@ namespace velt::net {
 
 namespace {
 
-bool StartsWithCode(std::string_view line) {
-    return line.size() >= 4 && std::isdigit(static_cast<unsigned char>(line[0])) &&
-           std::isdigit(static_cast<unsigned char>(line[1])) && std::isdigit(static_cast<unsigned char>(line[2]));
-}
-
-int CodeOf(std::string_view line) { return (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0'); }
-
 std::string_view TrimEnd(std::string_view s) {
     while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
     return s;
@@ -109,27 +102,13 @@ size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* self) {
 }
 
 void Transfer::OnFtpLine(std::string_view raw) {
-    std::string_view line = TrimEnd(raw);
-    // libcurl also writes made-up "Content-Length:" lines here; a reply
-    // line starts with its code or belongs to a multi-line reply.
-    if (!multiLineCode_ && !StartsWithCode(line)) return;
-    if (!replyLines_.empty()) replyLines_ += "\n";
-    replyLines_ += std::string(line);
-    if (StartsWithCode(line) && line.size() >= 4) {
-        const int code = CodeOf(line);
-        if (line[3] == '-' && !multiLineCode_) {
-            multiLineCode_ = code;
-            return;
-        }
-        if (line[3] == ' ' && (!multiLineCode_ || code == multiLineCode_)) {
-            multiLineCode_ = 0;
-            lastReplyCode_ = code;
-            if (code == 331 || code == 332) userAccepted_ = true;
-            if (code == 125 || code == 150) transferReply_ = true;
-            SetLastResponse(static_cast<DWORD>(code), velt::Utf8ToCp1252(replyLines_));
-            replyLines_.clear();
-        }
-    }
+    if (!reply_.Feed(raw)) return;
+    const int code = reply_.Code();
+    lastReplyCode_ = code;
+    if (code == 331 || code == 332) userAccepted_ = true;
+    if (code == 125 || code == 150) transferReply_ = true;
+    if (code == 234) tlsAccepted_ = true;  // the answer to AUTH TLS
+    SetLastResponse(static_cast<DWORD>(code), velt::Utf8ToCp1252(reply_.Text()));
 }
 
 void Transfer::OnHttpLine(std::string_view raw) {

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/net/ftp_reply.h"
 #include "platform/net/inet_error.h"
 
 namespace velt::net {
@@ -76,6 +77,8 @@ public:
     // WinINet's number for the way the transfer ended.
     DWORD Failure() const;
 
+    // FTP: the server accepted AUTH TLS (234): the login went protected.
+    bool TlsAccepted() const { return tlsAccepted_; }
     // FTP: the server has answered 125 or 150 to the transfer command.
     bool TransferReplySeen() const { return transferReply_; }
     // HTTP: the headers of the final answer are in.
@@ -114,9 +117,9 @@ private:
     char errorText_[CURL_ERROR_SIZE] = {};
 
     // FTP replies.
-    std::string replyLines_;
-    int multiLineCode_ = 0;
+    FtpReplyReader reply_;
     long lastReplyCode_ = 0;
+    bool tlsAccepted_ = false;
     bool userAccepted_ = false;
     bool transferReply_ = false;
 

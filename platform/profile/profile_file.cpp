@@ -69,7 +69,9 @@ std::string TempNameFor(const std::string& hostPath) {
 }  // namespace
 
 bool ReadWholeFile(const std::string& hostPath, std::string& bytes, FileIdentity& id, DWORD& error) {
-    Fd fd(::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that a FIFO in the file's place cannot hold the open;
+    // it is refused below as not a regular file.
+    Fd fd(::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) {
         error = ErrorFromErrno(errno);
         return false;

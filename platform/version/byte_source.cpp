@@ -25,7 +25,8 @@ FileByteSource::~FileByteSource() {
 }
 
 bool FileByteSource::Open(const std::string& hostPath, int& error) {
-    int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a FIFO in the file's place cannot hold the open.
+    int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         error = errno;
         return false;
@@ -36,8 +37,8 @@ bool FileByteSource::Open(const std::string& hostPath, int& error) {
         close(fd);
         return false;
     }
-    if (S_ISDIR(st.st_mode)) {
-        error = EISDIR;
+    if (!S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
         close(fd);
         return false;
     }

@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include "common/diagnostic_log.h"
 #include "app/pat_app.h"
+#include "common/instance_guard.h"
 #include "common/process_flags.h"
 #include "platform/core/root.h"
 #include "platform/files/files.h"
@@ -102,6 +105,37 @@ TEST_F(ExitStep, LogIsClosedFirst) {
     EXPECT_FALSE(LogIsOpen());
     LogPrintf("too late\n");
     EXPECT_EQ(ReadHostFile(HostC("VELTPatch.log")), "VELT Patch log:\r\nPatch Skipped\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A second utility on the same root (held here by another thread, as
+// another process would) says so and runs no mode; once the first is gone
+// it runs.
+TEST_F(ExitStep, SecondUtilityOnTheRootRunsNothing) {
+    std::promise<void> held, release;
+    std::thread first([&] {
+        CInstanceGuard guard;
+        EXPECT_TRUE(guard.Acquire());
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+    {
+        CVELTPatApp app;
+        app.RunCommandLine("/i:C:\\NOWHERE\\");
+    }
+    // The message, and nothing of the single-product run (whose product
+    // does not exist and would be told so).
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, kAlreadyRunningText);
+    release.set_value();
+    first.join();
+
+    CInstanceGuard again;
+    EXPECT_TRUE(again.Acquire());
 }
 
 }  // namespace

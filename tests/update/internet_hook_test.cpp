@@ -144,7 +144,17 @@ TEST_P(SessionOnBothServers, CrossReferenceGivesTheLevelToSearchWith) {
     ASSERT_TRUE(hook.OpenSession());
     char temp[MAX_PATH];
     ASSERT_GT(GetTempPathA(sizeof temp, temp), 0u);
-    const std::string localIni = std::string(temp) + "VERSION.INI";
+    // A "VERSION.INI" that someone left in the temporary directory, read-only:
+    // each run's copy has a name of its own and never meets it.
+    const std::string planted = HostC("WINDOWS/TEMP/VERSION.INI");
+    WriteHostFile(planted, "[VerRef]\r\n1.0.0.0=9.9.9.9\r\n");
+    ASSERT_TRUE(SetFileAttributesA("C:\\WINDOWS\\TEMP\\VERSION.INI", FILE_ATTRIBUTE_READONLY));
+    auto leftCopies = [] {
+        int n = 0;
+        for (auto& e : std::filesystem::directory_iterator(HostC("WINDOWS/TEMP")))
+            n += e.path().filename().string().rfind("VER", 0) == 0 && e.path().extension() == ".TMP";
+        return n;
+    };
     struct Case {
         const char* dirName;
         const char* version;
@@ -162,7 +172,8 @@ TEST_P(SessionOnBothServers, CrossReferenceGivesTheLevelToSearchWith) {
         EXPECT_TRUE(hook.CrossReference(p));
         EXPECT_EQ(p.PatchVersion, k.level);
         EXPECT_EQ(p.DirName, k.dirName);
-        EXPECT_EQ(GetFileAttributesA(localIni.c_str()), INVALID_FILE_ATTRIBUTES) << "the local copy stays";
+        EXPECT_EQ(leftCopies(), 0) << "the local copy stays";
+        EXPECT_EQ(ReadHostFile(planted), "[VerRef]\r\n1.0.0.0=9.9.9.9\r\n");
         EXPECT_TRUE(LogHas("Looking for /private/update/" + std::string(k.dirName) + "/VERSION.INI"));
     }
     EXPECT_EQ(owner_.Statuses()[3], "Querverweise zu den Updates werden erstellt.");

@@ -8,6 +8,9 @@
 #include <chrono>
 #include <thread>
 
+#include <filesystem>
+
+#include "common/instance_guard.h"
 #include "tests/support/temp_root.h"
 #include "tests/update/session_fixture.h"
 
@@ -113,6 +116,18 @@ TEST_P(Veltcheck, FailuresAreTold) {
         EXPECT_EQ(run.exitCode, k.exitCode) << run.out;
         EXPECT_TRUE(Has(run.out, k.line)) << k.line << "\n" << run.out;
     }
+}
+
+// The utility holds the root (here the test process does): veltcheck, which
+// downloads into the same directories, does not run beside it.
+TEST_P(Veltcheck, DoesNotRunBesideTheUtility) {
+    SERVE_OR_SKIP(GetParam());
+    CInstanceGuard utility;
+    ASSERT_TRUE(utility.Acquire());
+    const CheckRun run = RunVeltcheck({"127.0.0.1", Port(), "C:\\SPIELE\\GAMEONE"}, dir_ + "/out.txt");
+    EXPECT_EQ(run.exitCode, 2) << run.out;
+    EXPECT_NE(run.out.find("veltcheck: Die AutoAktualisierung l\xC3\xA4uft bereits."), std::string::npos) << run.out;
+    EXPECT_FALSE(std::filesystem::exists(HostC("SPIELE/GAMEONE/~VELTPat")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, Veltcheck, testing::Values(ServerKind::Pyftpdlib, ServerKind::Vsftpd),

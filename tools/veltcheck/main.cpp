@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/instance_guard.h"
 #include "common/utilities.h"
 #include "platform/core/text.h"
 #include "platform/files/files.h"
@@ -54,6 +55,12 @@ std::string ReadText(const std::string& path, DWORD limit) {
 int main(int argc, char** argv) {
     velt::DisableCoreDumps();  // it holds the update password
     if (argc != 2 && argc != 4) return Usage();
+    // It downloads into the products' "~VELTPat" as the utility does: not beside it.
+    CInstanceGuard instance;
+    if (!instance.Acquire()) {
+        std::fprintf(stderr, "veltcheck: %s\n", velt::Cp1252ToUtf8(kAlreadyRunningText).c_str());
+        return 2;
+    }
     UpdateServerSettings settings = ReadUpdateServerSettings();
     if (argc == 4) {
         char* end = nullptr;

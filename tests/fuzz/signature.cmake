@@ -1,0 +1,1 @@
+velt_fuzz(signature_fuzz SOURCES signature_fuzz.cpp LIBS veltsignature)
