@@ -1,6 +1,7 @@
 #include "patch/patch_installer.h"
 
 #include <cctype>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -54,6 +55,10 @@ bool CVELTPatchInstaller::ApplyPatch(const CVELTProduct& product) {
     deleteList_.clear();
     FixDirectories(product);
     std::string instructions = SourceDir + kInstructionFile;
+    // Without a program of the patch nothing else runs between installing
+    // and deleting: one look at the other processes serves the whole patch.
+    std::optional<velt::InUseScanScope> wholePatch;
+    if (!SourceDir.empty() && ReadValue("Run", "RunEXE", "", instructions).empty()) wholePatch.emplace();
     if (!success_) {
         // What a failed explosion left may be cut short: installing it
         // would put a part of a file over a whole one.
