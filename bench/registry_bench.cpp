@@ -1,9 +1,13 @@
 // 10,000 registry reads and 1,000 writes on a root of its own: value reads
 // through an open key, the product reader's open-read-close, enumeration of
-// the Setup key, and single-value writes (each one transaction).
+// the Setup key, and single-value writes (each one transaction). Then
+// enumeration of a key with 100,000 subkeys: a step at index 10,000 beside
+// one at index 90,000 (the ratio should stay near 1), a step on a new handle
+// each time (no cursor: it grows with the index), and a whole walk.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -11,6 +15,7 @@
 #include <vector>
 
 #include "platform/core/root.h"
+#include "platform/registry/reg_transfer.h"
 #include "platform/registry/registry.h"
 
 namespace {
@@ -127,6 +132,101 @@ void BM_SetValue(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SetValue)->Iterations(kWrites)->Unit(benchmark::kMicrosecond);
+
+constexpr int kBigKeys = 100000;
+const char kBig[] = "SOFTWARE\\Big";
+
+// The subkeys come in one import, one transaction.
+void MakeBigKey() {
+    static bool made = false;
+    if (made) return;
+    made = true;
+    Shared();
+    std::string text = "REGEDIT4\r\n";
+    char name[32];
+    for (int i = 0; i < kBigKeys; ++i) {
+        std::snprintf(name, sizeof name, "Key%06d", i);
+        text += "[HKEY_LOCAL_MACHINE\\" + std::string(kBig) + "\\" + name + "]\r\n";
+    }
+    std::string error;
+    if (!velt::ImportRegText(text, error)) std::fprintf(stderr, "import failed: %s\n", error.c_str());
+}
+
+HKEY OpenBig() {
+    HKEY key = nullptr;
+    RegOpenKeyExA(HKEY_LOCAL_MACHINE, kBig, 0, KEY_READ, &key);
+    return key;
+}
+
+bool EnumAt(HKEY key, DWORD index) {
+    char name[32];
+    DWORD n = sizeof name;
+    return RegEnumKeyExA(key, index, name, &n, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+// Microseconds per step over count steps from index base on one handle
+// (the first step, which positions the cursor, is not counted).
+double StepMicros(HKEY key, DWORD base, int count) {
+    EnumAt(key, base);
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 1; i <= count; ++i) EnumAt(key, base + i);
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / count;
+}
+
+void BM_EnumKeyStep(benchmark::State& state) {
+    MakeBigKey();
+    HKEY key = OpenBig();
+    DWORD base = static_cast<DWORD>(state.range(0));
+    EnumAt(key, base);
+    DWORD index = base;
+    for (auto _ : state) {
+        if (!EnumAt(key, ++index)) state.SkipWithError("enumeration ended");
+    }
+    RegCloseKey(key);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EnumKeyStep)->Arg(10000)->Arg(90000)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+
+// The reference: both positions measured in this one run, and their ratio.
+void BM_EnumKeyStepRatio(benchmark::State& state) {
+    MakeBigKey();
+    HKEY key = OpenBig();
+    double near = 0, far = 0;
+    for (auto _ : state) {
+        near = StepMicros(key, 10000, 2000);
+        far = StepMicros(key, 90000, 2000);
+    }
+    RegCloseKey(key);
+    state.counters["us_at_10000"] = near;
+    state.counters["us_at_90000"] = far;
+    state.counters["ratio"] = far / near;
+}
+BENCHMARK(BM_EnumKeyStepRatio)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Without a cursor: a new handle for every call counts up from the first.
+void BM_EnumKeyNewHandle(benchmark::State& state) {
+    MakeBigKey();
+    DWORD index = static_cast<DWORD>(state.range(0));
+    for (auto _ : state) {
+        HKEY key = OpenBig();
+        if (!EnumAt(key, index)) state.SkipWithError("enumeration ended");
+        RegCloseKey(key);
+    }
+}
+BENCHMARK(BM_EnumKeyNewHandle)->Arg(10000)->Arg(90000)->Iterations(20)->Unit(benchmark::kMicrosecond);
+
+void BM_EnumKeyFullWalk(benchmark::State& state) {
+    MakeBigKey();
+    for (auto _ : state) {
+        HKEY key = OpenBig();
+        DWORD i = 0;
+        while (EnumAt(key, i)) ++i;
+        RegCloseKey(key);
+        if (i != kBigKeys) state.SkipWithError("wrong count");
+    }
+    state.SetItemsProcessed(state.iterations() * kBigKeys);
+}
+BENCHMARK(BM_EnumKeyFullWalk)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

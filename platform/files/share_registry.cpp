@@ -16,9 +16,11 @@ DWORD ShareClassOf(DWORD access) {
     return c;
 }
 
+// Never destroyed: files still open at exit are closed by the handle
+// table's destructor, which may run after this one would have.
 ShareRegistry& ShareRegistry::Instance() {
-    static ShareRegistry registry;
-    return registry;
+    static ShareRegistry* registry = new ShareRegistry;
+    return *registry;
 }
 
 bool ShareRegistry::ConflictsLocked(dev_t dev, ino_t ino, DWORD access, DWORD share) const {

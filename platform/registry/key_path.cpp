@@ -6,6 +6,8 @@ namespace velt {
 
 bool SplitKeyPath(std::string_view path, std::vector<std::string>& names) {
     names.clear();
+    // Windows takes any number of trailing backslashes ("A\B\\" is "A\B").
+    while (!path.empty() && path.back() == '\\') path.remove_suffix(1);
     if (path.empty()) return true;
     if (path.front() == '\\') return false;
     std::size_t start = 0;

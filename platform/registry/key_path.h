@@ -8,9 +8,9 @@
 
 namespace velt {
 
-// Splits a subkey path "A\B\C" into its key names. A trailing backslash is
-// allowed; a leading one or an empty name in the middle is not. An empty
-// path gives no names.
+// Splits a subkey path "A\B\C" into its key names. Trailing backslashes
+// are allowed; a leading one or an empty name in the middle is not. An
+// empty path gives no names.
 bool SplitKeyPath(std::string_view path, std::vector<std::string>& names);
 
 // The form in which names are compared: Windows-1252 letters in upper case.

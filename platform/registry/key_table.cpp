@@ -12,6 +12,8 @@ constexpr std::uint32_t kLast = 0x7FFFFFFCu;
 std::mutex g_mutex;
 std::unordered_map<std::uint32_t, OpenKey> g_keys;
 std::uint32_t g_next = kFirst;
+OpenKey g_root;
+constexpr std::uintptr_t kLocalMachine = 0x80000002u;
 }  // namespace
 
 HKEY NewKeyHandle(const OpenKey& key) {
@@ -35,6 +37,27 @@ bool LookupKeyHandle(HKEY h, OpenKey& key) {
     return true;
 }
 
+void StoreKeyCursors(HKEY h, const OpenKey& key) {
+    std::uintptr_t v = reinterpret_cast<std::uintptr_t>(h);
+    std::lock_guard lock(g_mutex);
+    if (v == kLocalMachine) {
+        g_root.subKeys = key.subKeys;
+        g_root.values = key.values;
+        return;
+    }
+    if (v < kFirst || v > kLast) return;
+    auto it = g_keys.find(static_cast<std::uint32_t>(v));
+    if (it == g_keys.end() || it->second.id != key.id) return;
+    it->second.subKeys = key.subKeys;
+    it->second.values = key.values;
+}
+
+void LoadRootCursors(OpenKey& key) {
+    std::lock_guard lock(g_mutex);
+    key.subKeys = g_root.subKeys;
+    key.values = g_root.values;
+}
+
 bool CloseKeyHandle(HKEY h) {
     std::uintptr_t v = reinterpret_cast<std::uintptr_t>(h);
     if (v < kFirst || v > kLast) return false;
@@ -45,6 +68,7 @@ bool CloseKeyHandle(HKEY h) {
 void CloseAllKeyHandles() {
     std::lock_guard lock(g_mutex);
     g_keys.clear();
+    g_root = OpenKey();
 }
 
 bool IsPredefinedKey(HKEY h) {

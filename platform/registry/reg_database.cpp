@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -10,10 +11,10 @@
 namespace velt {
 
 namespace {
-// SQLite itself waits this long for a lock before it reports SQLITE_BUSY ...
-constexpr int kBusyTimeoutMs = 10000;
-// ... and a busy transaction is then started again this many times.
-constexpr int kBusyRetries = 20;
+// How long one registry call waits for another process's transaction. It
+// is real time, not personality time: it bounds contention, and a scaled
+// bound would fail busy but healthy writers in tests that speed time up.
+constexpr auto kLockWait = std::chrono::seconds(5);
 
 bool IsBusy(int rc) { return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED; }
 
@@ -50,12 +51,13 @@ bool RegDatabase::Open(const std::string& path, std::string& error) {
         return false;
     }
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    sqlite3_busy_handler(db_, &RegDatabase::OnBusy, this);
     // Switching to WAL needs a moment alone with the file; another process
     // opening it at the same time makes us try again.
-    for (int attempt = 0;; ++attempt) {
+    deadline_ = std::chrono::steady_clock::now() + kLockWait;
+    for (;;) {
         if (TryExec("PRAGMA journal_mode=WAL", rc)) break;
-        if (!IsBusy(rc) || attempt >= kBusyRetries) {
+        if (!IsBusy(rc) || std::chrono::steady_clock::now() >= deadline_) {
             error = "cannot switch " + path + " to WAL: " + sqlite3_errmsg(db_);
             return false;
         }
@@ -67,6 +69,17 @@ bool RegDatabase::Open(const std::string& path, std::string& error) {
         return false;
     }
     return true;
+}
+
+int RegDatabase::OnBusy(void* self, int attempt) {
+    auto* db = static_cast<RegDatabase*>(self);
+    auto now = std::chrono::steady_clock::now();
+    if (now >= db->deadline_) return 0;
+    // Short waits first, as a commit of the other side usually takes
+    // microseconds; then a steady 10 ms.
+    auto pause = std::chrono::microseconds(attempt < 10 ? 100 << (attempt / 2) : 10000);
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, db->deadline_ - now));
+    return 1;
 }
 
 bool RegDatabase::TryExec(const char* sql, int& rc) {
@@ -112,13 +125,20 @@ void RegDatabase::ResetStatements() {
     for (auto& [sql, st] : statements_) sqlite3_reset(st);
 }
 
+// What a caller learns when the other process kept the database past the
+// wait: Windows' answer for a region locked by someone else.
+static LSTATUS BusyOrFailed(int rc) {
+    return IsBusy(rc) ? static_cast<LSTATUS>(ERROR_LOCK_VIOLATION) : static_cast<LSTATUS>(ERROR_REGISTRY_IO_FAILED);
+}
+
 LSTATUS RegDatabase::Transact(bool write, const std::function<LSTATUS()>& body) {
     if (!db_) return ERROR_REGISTRY_IO_FAILED;
+    deadline_ = std::chrono::steady_clock::now() + kLockWait;
     for (int attempt = 0;; ++attempt) {
         int rc;
         if (!TryStep(write ? "BEGIN IMMEDIATE" : "BEGIN", rc)) {
-            if (IsBusy(rc) && attempt < kBusyRetries) continue;
-            return ERROR_REGISTRY_IO_FAILED;
+            if (IsBusy(rc) && OnBusy(this, attempt)) continue;
+            return BusyOrFailed(rc);
         }
         LSTATUS status;
         try {
@@ -126,12 +146,8 @@ LSTATUS RegDatabase::Transact(bool write, const std::function<LSTATUS()>& body) 
         } catch (const RegDbError& e) {
             ResetStatements();
             TryStep("ROLLBACK", rc);
-            if (IsBusy(e.code) && attempt < kBusyRetries) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1 + attempt));
-                continue;
-            }
-            return (e.code & 0xFF) == SQLITE_FULL ? static_cast<LSTATUS>(ERROR_DISK_FULL)
-                                                  : static_cast<LSTATUS>(ERROR_REGISTRY_IO_FAILED);
+            if (IsBusy(e.code) && OnBusy(this, attempt)) continue;
+            return (e.code & 0xFF) == SQLITE_FULL ? static_cast<LSTATUS>(ERROR_DISK_FULL) : BusyOrFailed(e.code);
         }
         ResetStatements();
         if (status != ERROR_SUCCESS) {
@@ -139,10 +155,15 @@ LSTATUS RegDatabase::Transact(bool write, const std::function<LSTATUS()>& body) 
             return status;
         }
         if (TryStep("COMMIT", rc)) return ERROR_SUCCESS;
-        TryStep("ROLLBACK", rc);
-        if (IsBusy(rc) && attempt < kBusyRetries) continue;
-        return ERROR_REGISTRY_IO_FAILED;
+        int rollback;
+        TryStep("ROLLBACK", rollback);
+        if (IsBusy(rc) && OnBusy(this, attempt)) continue;
+        return BusyOrFailed(rc);
     }
+}
+
+void RegDatabase::Checkpoint() {
+    if (db_) sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 void BindInt(sqlite3_stmt* st, int index, std::int64_t value) {

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -43,17 +44,25 @@ public:
 
     // Runs body in one transaction (BEGIN IMMEDIATE when it writes, so that
     // writers queue up rather than deadlock). Another process holding the
-    // database makes it wait and try again. A status other than
+    // database makes it wait and try again, for at most five seconds in all;
+    // then it fails with ERROR_LOCK_VIOLATION. A status other than
     // ERROR_SUCCESS from body rolls the transaction back.
     LSTATUS Transact(bool write, const std::function<LSTATUS()>& body);
 
+    // Moves committed transactions from the log into the database file,
+    // as far as readers allow; the log is synced to disk first.
+    void Checkpoint();
+
 private:
+    // SQLite's busy handler: waits a little and says whether to try again.
+    static int OnBusy(void* self, int attempt);
     void ResetStatements();
     bool TryExec(const char* sql, int& rc);
     bool TryStep(const char* sql, int& rc);
 
     sqlite3* db_ = nullptr;
     std::map<std::string, sqlite3_stmt*> statements_;
+    std::chrono::steady_clock::time_point deadline_{};
 };
 
 // Statement helpers; each throws RegDbError when SQLite fails.

@@ -48,6 +48,32 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && EqualsNoCase(s.substr(0, prefix.size()), prefix);
 }
 
+// What ends a value's data: nothing, or blanks and a ';' comment.
+bool IsLineEnd(std::string_view rest) {
+    rest = TrimLeft(rest);
+    return rest.empty() || rest.front() == ';';
+}
+
+// UTF-16LE string data of a version 5 file, as Windows-1252 text.
+std::string Utf16ToCp1252(std::string_view bytes) {
+    std::string utf8;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        unsigned c = static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8;
+        if (c >= 0xD800 && c < 0xE000) c = '?';  // no surrogate pair maps to Windows-1252
+        if (c < 0x80) {
+            utf8 += static_cast<char>(c);
+        } else if (c < 0x800) {
+            utf8 += static_cast<char>(0xC0 | c >> 6);
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            utf8 += static_cast<char>(0xE0 | c >> 12);
+            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return Utf8ToCp1252(utf8);
+}
+
 class Parser {
 public:
     Parser(std::string_view text, std::vector<RegFileOp>& ops) : ops_(ops) { SplitLines(text); }
@@ -78,12 +104,32 @@ private:
         return false;
     }
 
+    // The headers Windows' importer takes in a file of single bytes: its
+    // own two, after blanks. Any other "REGEDIT..." line is a file of the
+    // oldest kind, which it takes and imports nothing from.
+    bool ParseHeader(bool& importNothing) {
+        importNothing = false;
+        std::string_view first = lines_.empty() ? std::string_view() : TrimRight(TrimLeft(lines_[0]));
+        if (first == "REGEDIT4") return true;
+        if (first == "Windows Registry Editor Version 5.00") {
+            utf16Strings_ = true;
+            return true;
+        }
+        if (first.substr(0, 7) == "REGEDIT") {
+            importNothing = true;
+            return true;
+        }
+        return Fail(1, "the file does not start with REGEDIT4");
+    }
+
     bool Parse() {
-        if (lines_.empty() || TrimRight(lines_[0]) != "REGEDIT4") return Fail(1, "the file does not start with REGEDIT4");
+        bool importNothing;
+        if (!ParseHeader(importNothing)) return false;
+        if (importNothing) return true;
         for (next_ = 1; next_ < lines_.size();) {
             int line = static_cast<int>(next_) + 1;
             std::string_view s = TrimRight(TrimLeft(lines_[next_++]));
-            if (s.empty() || s.front() == ';') continue;
+            if (s.empty() || s.front() == ';' || s.front() == '#') continue;
             if (s.front() == '[') {
                 if (!ParseKeyLine(s, line)) return false;
             } else if (s.front() == '"' || s.front() == '@') {
@@ -153,7 +199,7 @@ private:
         std::string_view rest = TrimLeft(s.substr(pos));
         if (rest.empty() || rest.front() != '=') return Fail(line, "expected = after the value name");
         rest = TrimLeft(rest.substr(1));
-        if (rest == "-") {
+        if (!rest.empty() && rest.front() == '-' && IsLineEnd(rest.substr(1))) {
             op.kind = RegFileOp::Kind::DeleteValue;
         } else if (!ParseData(rest, line, op)) {
             return false;
@@ -167,14 +213,20 @@ private:
         if (!rest.empty() && rest.front() == '"') {
             std::size_t pos = 0;
             if (!ParseQuoted(rest, pos, op.data, line)) return false;
-            if (pos != rest.size()) return Fail(line, "unexpected text after the string");
+            if (!IsLineEnd(rest.substr(pos))) return Fail(line, "unexpected text after the string");
             op.data += '\0';
             op.type = kRegSz;
             return true;
         }
         if (StartsWithNoCase(rest, "dword:")) {
+            // Blanks may stand before and after the digits, and a comment after.
+            std::string_view digits = TrimLeft(rest.substr(6));
+            std::size_t end = digits.find_first_of(" \t;");
+            std::string_view after = end == std::string_view::npos ? std::string_view() : digits.substr(end);
+            digits = digits.substr(0, end);
             DWORD v;
-            if (!ParseHexNumber(rest.substr(6), 8, v)) return Fail(line, "dword: needs one to eight hex digits");
+            if (!ParseHexNumber(digits, 8, v) || !IsLineEnd(after))
+                return Fail(line, "dword: needs one to eight hex digits");
             op.type = kRegDword;
             for (int i = 0; i < 4; ++i) op.data += static_cast<char>((v >> (8 * i)) & 0xFF);
             return true;
@@ -188,22 +240,55 @@ private:
             if (close == std::string_view::npos || close + 1 >= rest.size() || rest[close + 1] != ':' ||
                 !ParseHexNumber(rest.substr(4, close - 4), 8, op.type))
                 return Fail(line, "hex(N): needs a hex type number");
-            return ParseHexList(rest.substr(close + 2), line, op.data);
+            if (!ParseHexList(rest.substr(close + 2), line, op.data)) return false;
+            FinishString(op);
+            return true;
         }
         return Fail(line, "unknown kind of value data");
     }
 
-    // Comma-separated bytes; a line that ends with \ goes on in the next.
+    // String data written as hex: UTF-16 in a version 5 file; REG_EXPAND_SZ
+    // and REG_MULTI_SZ without their final zero get one, as Windows adds it.
+    void FinishString(RegFileOp& op) {
+        bool expandOrMulti = op.type == 2 || op.type == 7;
+        if (!expandOrMulti && op.type != kRegSz) return;
+        if (utf16Strings_) op.data = Utf16ToCp1252(op.data);
+        if (expandOrMulti && !op.data.empty() && op.data.back() != '\0') op.data += '\0';
+    }
+
+    // Comma-separated bytes. A line that ends with ",\" goes on in the next
+    // one (a ';' comment may follow the backslash, and blank and ';'
+    // comment lines may come between); a ';' comment may end the list.
     bool ParseHexList(std::string_view first, int line, std::string& out) {
         std::string joined;
-        std::string_view part = TrimRight(first);
-        while (!part.empty() && part.back() == '\\') {
-            part.remove_suffix(1);
-            joined += part;
-            if (next_ >= lines_.size()) return Fail(line, "the file ends inside a continued line");
-            part = TrimRight(TrimLeft(lines_[next_++]));
+        std::string_view part = first;
+        for (;;) {
+            std::size_t semicolon = part.find(';');
+            std::string_view body = TrimRight(part.substr(0, semicolon));
+            if (body.empty() || body.back() != '\\') {
+                joined += body;
+                break;
+            }
+            body.remove_suffix(1);
+            body = TrimRight(body);
+            if (!body.empty() && body.back() != ',' && !TrimLeft(body).empty())
+                return Fail(line, "a continued line of hex bytes must end with a comma before the backslash");
+            joined += body;
+            // The next line that is neither blank nor a comment goes on.
+            std::string_view nextLine;
+            bool found = false;
+            while (next_ < lines_.size()) {
+                std::string_view candidate = TrimLeft(lines_[next_++]);
+                if (TrimRight(candidate).empty() || candidate.front() == ';') continue;
+                nextLine = candidate;
+                found = true;
+                break;
+            }
+            if (!found) break;  // the file may end right after a continuation
+            if (nextLine.front() == '#' || nextLine.front() == ',')
+                return Fail(line, "bad hex byte \"" + std::string(TrimRight(nextLine.substr(0, 1))) + "\"");
+            part = nextLine;
         }
-        joined += part;
         std::string_view list = TrimRight(TrimLeft(joined));
         out.clear();
         if (list.empty()) return true;
@@ -226,6 +311,7 @@ private:
     std::vector<RegFileOp>& ops_;
     std::vector<std::string> currentKey_;
     bool haveKey_ = false;
+    bool utf16Strings_ = false;
     std::string error_;
 };
 
@@ -273,7 +359,9 @@ void AppendValue(std::string& out, const RegFileValue& v) {
     std::size_t start = out.size();
     out += v.name.empty() ? std::string("@") : Quote(v.name);
     out += '=';
-    if (v.type == kRegSz && IsPlainString(v.data)) {
+    if (v.type == kRegSz && v.data.empty()) {
+        out += "\"\"";  // as Windows exports it; it reads back as one zero byte
+    } else if (v.type == kRegSz && IsPlainString(v.data)) {
         out += Quote(std::string_view(v.data).substr(0, v.data.size() - 1));
     } else if (v.type == kRegDword && v.data.size() == 4) {
         DWORD n = 0;

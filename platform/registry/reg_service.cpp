@@ -45,17 +45,29 @@ void BeforeFork() {
 void AfterFork() { g_mutex.unlock(); }
 
 // Makes the tables and imports the default settings, once per database:
-// the first of several processes to get the write lock does it.
+// the first of several processes to get the write lock does it. A database
+// that is ready needs only a read, so a process can start while another
+// one writes.
 LSTATUS Initialise(RegDatabase& db) {
+    int version = 0;
+    if (LSTATUS s = db.Transact(false, [&] {
+            version = RegTree(db).SchemaVersion();
+            return static_cast<LSTATUS>(ERROR_SUCCESS);
+        }))
+        return s;
+    if (version >= RegTree::CurrentSchemaVersion()) return ERROR_SUCCESS;
     std::vector<RegFileOp> defaults;
     std::string error;
     if (!ParseRegFile(std::string_view(kDefaultRegistryText, kDefaultRegistryTextSize), defaults, error))
         std::fprintf(stderr, "veltregistry: defaults.reg: %s\n", error.c_str());
     return db.Transact(true, [&] {
         RegTree tree(db);
-        if (tree.SchemaVersion() == 0) {
+        int found = tree.SchemaVersion();
+        if (found == 0) {
             tree.CreateSchema();
             ApplyRegOps(tree, defaults);
+        } else {
+            tree.UpgradeSchema(found);
         }
         return static_cast<LSTATUS>(ERROR_SUCCESS);
     });
@@ -90,6 +102,11 @@ LSTATUS RunRegistry(bool write, const std::function<LSTATUS(RegTree&)>& body) {
     if (!db) return ERROR_REGISTRY_IO_FAILED;
     RegTree tree(*db);
     return db->Transact(write, [&] { return body(tree); });
+}
+
+void FlushRegistry() {
+    std::lock_guard lock(g_mutex);
+    if (RegDatabase* db = ConnectionLocked()) db->Checkpoint();
 }
 
 }  // namespace velt

@@ -14,4 +14,7 @@ namespace velt {
 // ERROR_REGISTRY_IO_FAILED when the database cannot be opened.
 LSTATUS RunRegistry(bool write, const std::function<LSTATUS(RegTree&)>& body);
 
+// Writes what was committed through to the database file.
+void FlushRegistry();
+
 }  // namespace velt

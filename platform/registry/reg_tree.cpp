@@ -7,7 +7,7 @@
 namespace velt {
 
 namespace {
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 std::uint64_t NowFileTime() {
     using namespace std::chrono;
@@ -15,6 +15,8 @@ std::uint64_t NowFileTime() {
     return static_cast<std::uint64_t>(since1970) + 116444736000000000ull;
 }
 }  // namespace
+
+int RegTree::CurrentSchemaVersion() { return kSchemaVersion; }
 
 int RegTree::SchemaVersion() {
     sqlite3_stmt* st = db_.Statement("PRAGMA user_version");
@@ -30,7 +32,9 @@ void RegTree::CreateSchema() {
         " parent INTEGER NOT NULL,"
         " name BLOB NOT NULL,"
         " folded BLOB NOT NULL,"
-        " mtime INTEGER NOT NULL);"
+        " mtime INTEGER NOT NULL,"
+        " gen INTEGER NOT NULL DEFAULT 0,"
+        " class BLOB NOT NULL DEFAULT x'');"
         "CREATE UNIQUE INDEX IF NOT EXISTS keys_by_name ON keys(parent, folded);"
         "CREATE INDEX IF NOT EXISTS keys_by_parent ON keys(parent);"
         "CREATE TABLE IF NOT EXISTS vals("
@@ -49,6 +53,30 @@ void RegTree::CreateSchema() {
     BindInt(st, 4, static_cast<std::int64_t>(NowFileTime()));
     Step(st);
     db_.Exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
+}
+
+void RegTree::UpgradeSchema(int from) {
+    if (from >= kSchemaVersion) return;
+    // Version 1 had neither generations nor classes.
+    if (from < 2) {
+        db_.Exec("ALTER TABLE keys ADD COLUMN gen INTEGER NOT NULL DEFAULT 0;"
+                 "ALTER TABLE keys ADD COLUMN class BLOB NOT NULL DEFAULT x''");
+    }
+    db_.Exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
+}
+
+void RegTree::Bump(std::int64_t key) {
+    sqlite3_stmt* st = db_.Statement("UPDATE keys SET gen = gen + 1 WHERE id = ?");
+    BindInt(st, 1, key);
+    Step(st);
+}
+
+bool RegTree::Generation(std::int64_t key, std::int64_t& generation) {
+    sqlite3_stmt* st = db_.Statement("SELECT gen FROM keys WHERE id = ?");
+    BindInt(st, 1, key);
+    if (!Step(st)) return false;
+    generation = ColumnInt(st, 0);
+    return true;
 }
 
 void RegTree::Touch(std::int64_t key) {
@@ -71,30 +99,42 @@ std::int64_t RegTree::Child(std::int64_t parent, std::string_view name) {
     return Step(st) ? ColumnInt(st, 0) : 0;
 }
 
-std::int64_t RegTree::AddChild(std::int64_t parent, std::string_view name) {
-    sqlite3_stmt* st = db_.Statement("INSERT INTO keys(parent, name, folded, mtime) VALUES(?, ?, ?, ?)");
+std::int64_t RegTree::AddChild(std::int64_t parent, std::string_view name, std::string_view keyClass) {
+    sqlite3_stmt* st = db_.Statement("INSERT INTO keys(parent, name, folded, mtime, class) VALUES(?, ?, ?, ?, ?)");
     BindInt(st, 1, parent);
     BindBlob(st, 2, name);
     BindBlob(st, 3, FoldName(name));
     BindInt(st, 4, static_cast<std::int64_t>(NowFileTime()));
+    BindBlob(st, 5, keyClass);
     Step(st);
     std::int64_t id = sqlite3_last_insert_rowid(sqlite3_db_handle(st));
     Touch(parent);
+    Bump(parent);
     return id;
 }
 
-bool RegTree::ChildAt(std::int64_t parent, std::uint32_t index, std::string& name, std::uint64_t& lastWrite) {
-    sqlite3_stmt* st = db_.Statement("SELECT name, mtime FROM keys WHERE parent = ? ORDER BY id LIMIT 1 OFFSET ?");
+bool RegTree::SubKeyAfter(std::int64_t parent, std::string_view after, bool inclusive, std::uint32_t count,
+                          RegSubKey& out) {
+    // The index keys_by_name(parent, folded) gives these rows in order, so
+    // a step costs the same at any position.
+    sqlite3_stmt* st = db_.Statement(
+        inclusive ? "SELECT name, folded, mtime, class FROM keys WHERE parent = ? AND folded >= ? ORDER BY folded LIMIT ?"
+                  : "SELECT name, folded, mtime, class FROM keys WHERE parent = ? AND folded > ? ORDER BY folded LIMIT ?");
     BindInt(st, 1, parent);
-    BindInt(st, 2, index);
-    if (!Step(st)) return false;
-    name = ColumnBlob(st, 0);
-    lastWrite = static_cast<std::uint64_t>(ColumnInt(st, 1));
+    BindBlob(st, 2, after);
+    BindInt(st, 3, count);
+    std::uint32_t seen = 0;
+    while (seen < count && Step(st)) ++seen;
+    if (seen < count || count == 0) return false;
+    out.name = ColumnBlob(st, 0);
+    out.folded = ColumnBlob(st, 1);
+    out.lastWrite = static_cast<std::uint64_t>(ColumnInt(st, 2));
+    out.keyClass = ColumnBlob(st, 3);
     return true;
 }
 
 std::vector<std::int64_t> RegTree::Children(std::int64_t parent) {
-    sqlite3_stmt* st = db_.Statement("SELECT id FROM keys WHERE parent = ? ORDER BY id");
+    sqlite3_stmt* st = db_.Statement("SELECT id FROM keys WHERE parent = ? ORDER BY folded");
     BindInt(st, 1, parent);
     std::vector<std::int64_t> ids;
     while (Step(st)) ids.push_back(ColumnInt(st, 0));
@@ -113,6 +153,12 @@ std::string RegTree::Name(std::int64_t key) {
     return Step(st) ? ColumnBlob(st, 0) : std::string();
 }
 
+std::string RegTree::Class(std::int64_t key) {
+    sqlite3_stmt* st = db_.Statement("SELECT class FROM keys WHERE id = ?");
+    BindInt(st, 1, key);
+    return Step(st) ? ColumnBlob(st, 0) : std::string();
+}
+
 std::int64_t RegTree::Parent(std::int64_t key) {
     sqlite3_stmt* st = db_.Statement("SELECT parent FROM keys WHERE id = ?");
     BindInt(st, 1, key);
@@ -125,7 +171,10 @@ void RegTree::DeleteLeaf(std::int64_t key) {
     sqlite3_stmt* st = db_.Statement("DELETE FROM keys WHERE id = ?");
     BindInt(st, 1, key);
     Step(st);
-    if (parent) Touch(parent);
+    if (parent) {
+        Touch(parent);
+        Bump(parent);
+    }
 }
 
 void RegTree::DeleteTree(std::int64_t key, bool keepKey) {
@@ -151,16 +200,25 @@ bool RegTree::GetValue(std::int64_t key, std::string_view name, RegValue& value)
 }
 
 void RegTree::SetValue(std::int64_t key, std::string_view name, DWORD type, std::string_view data) {
-    // An existing value keeps its name as first written, as Windows keeps it.
-    sqlite3_stmt* st = db_.Statement(
-        "INSERT INTO vals(key, name, folded, type, data) VALUES(?, ?, ?, ?, ?)"
-        " ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data");
-    BindInt(st, 1, key);
-    BindBlob(st, 2, name);
-    BindBlob(st, 3, FoldName(name));
-    BindInt(st, 4, type);
-    BindBlob(st, 5, data);
+    // An existing value keeps its name as first written and its place, as
+    // Windows keeps them; only a new value changes the generation.
+    std::string folded = FoldName(name);
+    sqlite3_stmt* st = db_.Statement("UPDATE vals SET type = ?, data = ? WHERE key = ? AND folded = ?");
+    BindInt(st, 1, type);
+    BindBlob(st, 2, data);
+    BindInt(st, 3, key);
+    BindBlob(st, 4, folded);
     Step(st);
+    if (sqlite3_changes(sqlite3_db_handle(st)) == 0) {
+        st = db_.Statement("INSERT INTO vals(key, name, folded, type, data) VALUES(?, ?, ?, ?, ?)");
+        BindInt(st, 1, key);
+        BindBlob(st, 2, name);
+        BindBlob(st, 3, folded);
+        BindInt(st, 4, type);
+        BindBlob(st, 5, data);
+        Step(st);
+        Bump(key);
+    }
     Touch(key);
 }
 
@@ -171,6 +229,7 @@ bool RegTree::DeleteValue(std::int64_t key, std::string_view name) {
     Step(st);
     if (sqlite3_changes(sqlite3_db_handle(st)) == 0) return false;
     Touch(key);
+    Bump(key);
     return true;
 }
 
@@ -178,16 +237,25 @@ void RegTree::DeleteAllValues(std::int64_t key) {
     sqlite3_stmt* st = db_.Statement("DELETE FROM vals WHERE key = ?");
     BindInt(st, 1, key);
     Step(st);
+    if (sqlite3_changes(sqlite3_db_handle(st)) == 0) return;
+    Touch(key);
+    Bump(key);
 }
 
-bool RegTree::ValueAt(std::int64_t key, std::uint32_t index, RegValue& value) {
-    sqlite3_stmt* st = db_.Statement("SELECT name, type, data FROM vals WHERE key = ? ORDER BY id LIMIT 1 OFFSET ?");
+bool RegTree::ValueAfter(std::int64_t key, std::int64_t row, bool inclusive, std::uint32_t count, RegValueRow& out) {
+    sqlite3_stmt* st = db_.Statement(
+        inclusive ? "SELECT id, name, type, data FROM vals WHERE key = ? AND id >= ? ORDER BY id LIMIT ?"
+                  : "SELECT id, name, type, data FROM vals WHERE key = ? AND id > ? ORDER BY id LIMIT ?");
     BindInt(st, 1, key);
-    BindInt(st, 2, index);
-    if (!Step(st)) return false;
-    value.name = ColumnBlob(st, 0);
-    value.type = static_cast<DWORD>(ColumnInt(st, 1));
-    value.data = ColumnBlob(st, 2);
+    BindInt(st, 2, row);
+    BindInt(st, 3, count);
+    std::uint32_t seen = 0;
+    while (seen < count && Step(st)) ++seen;
+    if (seen < count || count == 0) return false;
+    out.row = ColumnInt(st, 0);
+    out.value.name = ColumnBlob(st, 1);
+    out.value.type = static_cast<DWORD>(ColumnInt(st, 2));
+    out.value.data = ColumnBlob(st, 3);
     return true;
 }
 
@@ -201,23 +269,32 @@ std::vector<RegValue> RegTree::Values(std::int64_t key) {
 
 RegKeyCounts RegTree::Counts(std::int64_t key) {
     RegKeyCounts c;
-    sqlite3_stmt* st = db_.Statement("SELECT count(*), coalesce(max(length(name)), 0) FROM keys WHERE parent = ?");
+    sqlite3_stmt* st = db_.Statement(
+        "SELECT count(*), coalesce(max(length(name)), 0), coalesce(max(length(class)), 0) FROM keys WHERE parent = ?");
     BindInt(st, 1, key);
     if (Step(st)) {
         c.subKeys = static_cast<DWORD>(ColumnInt(st, 0));
         c.maxSubKeyLen = static_cast<DWORD>(ColumnInt(st, 1));
+        c.maxClassLen = static_cast<DWORD>(ColumnInt(st, 2));
     }
+    // Windows keeps strings in UTF-16 and reports their stored size even to
+    // the ANSI calls: two bytes a character.
     st = db_.Statement(
-        "SELECT count(*), coalesce(max(length(name)), 0), coalesce(max(length(data)), 0) FROM vals WHERE key = ?");
+        "SELECT count(*), coalesce(max(length(name)), 0),"
+        " coalesce(max(CASE WHEN type IN (1, 2, 7) THEN 2 * length(data) ELSE length(data) END), 0)"
+        " FROM vals WHERE key = ?");
     BindInt(st, 1, key);
     if (Step(st)) {
         c.values = static_cast<DWORD>(ColumnInt(st, 0));
         c.maxValueNameLen = static_cast<DWORD>(ColumnInt(st, 1));
         c.maxValueLen = static_cast<DWORD>(ColumnInt(st, 2));
     }
-    st = db_.Statement("SELECT mtime FROM keys WHERE id = ?");
+    st = db_.Statement("SELECT mtime, class FROM keys WHERE id = ?");
     BindInt(st, 1, key);
-    if (Step(st)) c.lastWrite = static_cast<std::uint64_t>(ColumnInt(st, 0));
+    if (Step(st)) {
+        c.lastWrite = static_cast<std::uint64_t>(ColumnInt(st, 0));
+        c.keyClass = ColumnBlob(st, 1);
+    }
     return c;
 }
 

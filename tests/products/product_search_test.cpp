@@ -73,7 +73,8 @@ const SearchCase kCases[] = {
      },
      {"Game One"},
      "Zuletzt gefundenes Produkt: Game One",
-     {"Registry search: Ghost\r\n", "Registry search: GameOne\r\n", "Adding Game One \r\n"}},
+     // Subkeys come in name order, whatever order they were made in.
+     {"Registry search: GameOne\r\n", "Adding Game One \r\n", "Registry search: Ghost\r\n"}},
     {"SubkeyNameOf60CharactersEndsTheEnumeration",
      [] {
          WizardPagesTest::WriteProduct("KESTRO/GAME1", kGameOneKestro, kGameOneLanguage);

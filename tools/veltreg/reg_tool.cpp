@@ -91,7 +91,8 @@ struct RegTool::Options {
     std::string value;
     bool hasType = false, hasData = false, hasSeparator = false;
     std::string type, data, separator;
-    bool force = false, recurse = false, yes = false;
+    bool force = false, recurse = false, yes = false, view = false;
+    bool rootWithBackslash = false;  // "HKLM\" written as the key
     Argument file;
 };
 
@@ -141,8 +142,11 @@ bool RegTool::ParseOptions(const std::vector<Argument>& args, Options& o) {
             case velt::RegRoot::Other: o.keyPath = "!other"; return true;
             case velt::RegRoot::Invalid: o.keyPath = "!invalid"; return true;
         }
+        o.rootWithBackslash = below.empty() && !key.empty() && key.back() == '\\';
         std::vector<std::string> names;
-        if (!velt::SplitKeyPath(below, names)) {
+        // reg.exe takes one trailing backslash, not two.
+        bool doubled = below.size() >= 2 && below.compare(below.size() - 2, 2, "\\\\") == 0;
+        if (doubled || !velt::SplitKeyPath(below, names)) {
             o.keyPath = "!invalid";
             return true;
         }
@@ -168,7 +172,7 @@ bool RegTool::ParseOptions(const std::vector<Argument>& args, Options& o) {
         std::string sw = Upper(a.substr(1));
         const std::string& c = o.command;
         bool ok;
-        if (sw == "REG:32" || sw == "REG:64") ok = true;  // one view only here
+        if (sw == "REG:32" || sw == "REG:64") ok = setFlag(o.view);  // one view only here
         else if (sw == "V" && c != "IMPORT" && c != "EXPORT") ok = takeText(o.hasValue, o.value);
         else if (sw == "VE" && c != "IMPORT" && c != "EXPORT") ok = setFlag(o.defaultValue);
         else if (sw == "VA" && c == "DELETE") ok = setFlag(o.allValues);
@@ -182,14 +186,21 @@ bool RegTool::ParseOptions(const std::vector<Argument>& args, Options& o) {
         if (!ok) return false;
     }
     int valueChoices = int(o.hasValue) + int(o.defaultValue) + int(o.allValues);
+    if (o.hasType && o.type.empty()) return false;
     return valueChoices <= 1;
 }
+
+namespace {
+bool IsHelpSwitch(const std::string& a) {
+    return a.size() == 2 && (a[0] == '/' || a[0] == '-') && (a[1] == '?' || a[1] == 'h' || a[1] == 'H');
+}
+}  // namespace
 
 int RegTool::Run(const std::vector<Argument>& args) {
     if (args.empty()) return Usage("");
     Options o;
     o.command = Upper(args[0].text);
-    if (args.size() == 2 && (args[1].text == "/?" || args[1].text == "-?")) {
+    if (args.size() == 2 && IsHelpSwitch(args[1].text)) {
         static const char* const kHelp[][2] = {
             {"ADD", "VELTREG ADD KeyName [/v ValueName | /ve] [/t Type] [/s Separator] [/d Data] [/f]\n"},
             {"QUERY", "VELTREG QUERY KeyName [/v ValueName | /ve] [/s]\n"},
@@ -203,7 +214,7 @@ int RegTool::Run(const std::vector<Argument>& args) {
                 return 0;
             }
     }
-    if (o.command == "/?" || o.command == "-?") {
+    if (IsHelpSwitch(o.command)) {
         Say("VELTREG Operation [Parameter List]\n\n  Operation  [ QUERY | ADD | DELETE | IMPORT | EXPORT ]\n\n"
             "Type \"VELTREG Operation /?\" for the syntax of an operation.\n");
         return 0;
@@ -214,6 +225,9 @@ int RegTool::Run(const std::vector<Argument>& args) {
     if (!ParseOptions(args, o)) return Usage(o.command);
     if (o.keyPath == "!invalid") return Fail("Invalid key name.\nType \"VELTREG " + o.command + " /?\" for usage.");
     if (o.keyPath == "!other") return Fail("Only HKEY_LOCAL_MACHINE is available.");
+    // A value of the root itself, written "HKLM\", is refused as reg.exe refuses it.
+    if (o.rootWithBackslash && (o.hasValue || o.defaultValue || o.allValues))
+        return Fail("Invalid key name.\nType \"VELTREG " + o.command + " /?\" for usage.");
     if (o.command == "ADD") return Add(o);
     if (o.command == "QUERY") return Query(o);
     if (o.command == "DELETE") return Delete(o);
@@ -221,39 +235,33 @@ int RegTool::Run(const std::vector<Argument>& args) {
     return Export(o);
 }
 
+// Like reg.exe, add always sets a value: the one /v names, else the
+// default value, with REG_SZ and empty data unless /t and /d say more.
 int RegTool::Add(const Options& o) {
     DWORD type = REG_SZ;
     if (o.hasType && !ParseTypeName(o.type, type)) return Fail("Invalid value type \"" + o.type + "\".");
-    if (o.hasSeparator && (type != REG_MULTI_SZ || o.separator.empty())) return Usage("ADD");
-    bool setsValue = o.hasValue || o.defaultValue || o.hasType || o.hasData;
     std::string data, error;
-    if (setsValue && !MakeData(type, o.data, o.separator, data, error)) return Fail(error);
+    if (!MakeData(type, o.hasData, o.data, o.hasSeparator, o.separator, data, error)) return Fail(error);
     HKEY key;
     if (LSTATUS s = RegCreateKeyExA(HKEY_LOCAL_MACHINE, o.subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                     KEY_ALL_ACCESS, nullptr, &key, nullptr))
         return Fail(StatusText(s));
-    if (setsValue) {
-        // Without /v the data goes to the default value, as with /ve.
-        std::string name = o.hasValue ? o.value : std::string();
-        if (!o.force && RegQueryValueExA(key, name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
-            !Confirm("Value " + (name.empty() ? std::string(kDefaultName) : name) + " exists, overwrite(Yes/No)? ")) {
-            RegCloseKey(key);
-            Say(std::string(kCanceled) + "\n");
-            return 0;
-        }
-        LSTATUS s = RegSetValueExA(key, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()),
-                                   static_cast<DWORD>(data.size()));
-        if (s) {
-            RegCloseKey(key);
-            return Fail(StatusText(s));
-        }
+    std::string name = o.hasValue ? o.value : std::string();
+    if (!o.force && RegQueryValueExA(key, name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+        !Confirm("Value " + (name.empty() ? std::string(kDefaultName) : name) + " exists, overwrite(Yes/No)? ")) {
+        RegCloseKey(key);
+        Say(std::string(kCanceled) + "\n");
+        return 0;
     }
+    LSTATUS s = RegSetValueExA(key, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()),
+                               static_cast<DWORD>(data.size()));
     RegCloseKey(key);
+    if (s) return Fail(StatusText(s));
     Say(std::string(kDone) + "\n");
     return 0;
 }
 
-bool RegTool::QueryKey(const std::string& path, const std::string& sub, const Options& o, bool recurse,
+bool RegTool::QueryKey(const std::string& path, const std::string& sub, const Options& o, bool recurse, bool nested,
                        int& matches) {
     HKEY key;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, sub.c_str(), 0, KEY_READ, &key)) return false;
@@ -271,23 +279,28 @@ bool RegTool::QueryKey(const std::string& path, const std::string& sub, const Op
                 ++matches;
             }
     } else {
-        std::string block = "\n" + path + "\n";
+        // As reg.exe prints it: a key's name only above its values (or in
+        // a recursive listing), a blank line after them, then the subkeys.
+        std::string block;
+        if (!values.empty() || nested) block += path + "\n";
         for (const auto& v : values) block += ValueLine(v);
+        if (!values.empty() || nested) block += "\n";
+        if (!recurse)
+            for (const auto& n : subKeys) block += path + "\\" + n + "\n";
         Say(block);
-        if (!recurse && !subKeys.empty()) {
-            std::string list = "\n";
-            for (const auto& n : subKeys) list += path + "\\" + n + "\n";
-            Say(list);
-        }
     }
     if (recurse)
-        for (const auto& n : subKeys) QueryKey(path + "\\" + n, sub.empty() ? n : sub + "\\" + n, o, true, matches);
+        for (const auto& n : subKeys) QueryKey(path + "\\" + n, sub.empty() ? n : sub + "\\" + n, o, true, true, matches);
     return true;
 }
 
 int RegTool::Query(const Options& o) {
     int matches = 0;
-    if (!QueryKey(o.keyPath, o.subKey, o, o.recurse, matches)) return Fail(kNotFound);
+    HKEY probe;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, o.subKey.c_str(), 0, KEY_READ, &probe)) return Fail(kNotFound);
+    RegCloseKey(probe);
+    if (!(o.hasValue || o.defaultValue)) Say("\n");
+    if (!QueryKey(o.keyPath, o.subKey, o, o.recurse, false, matches)) return Fail(kNotFound);
     if (o.hasValue || o.defaultValue) {
         if (o.recurse) {
             Say("\nEnd of search: " + std::to_string(matches) + " match(es) found.\n");
@@ -360,7 +373,9 @@ int RegTool::Export(const Options& o) {
         Say(std::string(kCanceled) + "\n");
         return 0;
     }
-    if (!velt::files::WriteHostFile(o.file.host, text)) return Fail("Error opening the file. There may be a disk or file system error.");
+    // The export may hold the update password: it is the owner's alone.
+    if (!velt::files::WriteHostFile(o.file.host, text, velt::files::HostAccess::OwnerOnly))
+        return Fail("Error opening the file. There may be a disk or file system error.");
     Say(std::string(kDone) + "\n");
     return 0;
 }

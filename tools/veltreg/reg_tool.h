@@ -31,7 +31,9 @@ private:
     int Export(const Options& o);
 
     bool ParseOptions(const std::vector<Argument>& args, Options& o);
-    bool QueryKey(const std::string& path, const std::string& sub, const Options& o, bool recurse, int& matches);
+    // nested: a subkey of a recursive listing, named even without values.
+    bool QueryKey(const std::string& path, const std::string& sub, const Options& o, bool recurse, bool nested,
+                  int& matches);
     bool Confirm(const std::string& question);
     void Say(const std::string& cp1252);
     int Fail(const std::string& message);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -160,4 +164,28 @@ TEST(CreateFile, RefusedShareLeavesNoNewFileAndNoTruncation) {
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
     CloseHandle(a);
     EXPECT_EQ(ReadHostFile(HostC("keep.txt")), "keep me");
+}
+
+// A program may end with files still open: the handle table closes them
+// after main returns, and that must not touch the sharing table freed
+// before it.
+TEST(CreateFile, HandlesStillOpenAtExitCloseCleanly) {
+    for (int open = 1; open <= 3; ++open) {
+        SCOPED_TRACE(open);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int i = 0; i < open; ++i) {
+                std::string name = "C:\\open" + std::to_string(i) + ".txt";
+                if (CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr) == INVALID_HANDLE_VALUE)
+                    _exit(2);
+            }
+            std::exit(0);  // runs the destructors of statics, as a normal end does
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+    }
 }

@@ -23,7 +23,9 @@ TEST(RegFile, MalformedFilesNameTheirLine) {
         std::string error;
     } cases[] = {
         {"", "Line 1: the file does not start with REGEDIT4"},
-        {"Windows Registry Editor Version 5.00\n", "Line 1: the file does not start with REGEDIT4"},
+        {"regedit4\n", "Line 1: the file does not start with REGEDIT4"},
+        {"\nREGEDIT4\n", "Line 1: the file does not start with REGEDIT4"},
+        {"Windows Registry Editor Version 4.00\n", "Line 1: the file does not start with REGEDIT4"},
         {"REGEDIT4\n\"a\"=\"b\"\n", "Line 2: a value comes before any [key]"},
         {"REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n", "Line 3: only keys of HKEY_LOCAL_MACHINE can be imported"},
         {"REGEDIT4\n[HKEY_NOWHERE\\A]\n", "Line 2: unknown root key"},
@@ -42,8 +44,18 @@ TEST(RegFile, MalformedFilesNameTheirLine) {
         {"REGEDIT4\n" + key + "\"a\"=hex:01,,02\n", "Line 3: bad hex byte \"\""},
         {"REGEDIT4\n" + key + "\"a\"=hex(q):00\n", "Line 3: hex(N): needs a hex type number"},
         {"REGEDIT4\n" + key + "\"a\"=hex(7)00\n", "Line 3: hex(N): needs a hex type number"},
-        {"REGEDIT4\n" + key + "\"a\"=hex:01,\\\n", "Line 3: the file ends inside a continued line"},
+        // Lines that Windows skips without a word fail the whole file here.
+        {"REGEDIT4\n" + key + "\"a\"=\"b\"#c\n", "Line 3: unexpected text after the string"},
+        {"REGEDIT4\n" + key + "\"a\"=dword:1234#5\n", "Line 3: dword: needs one to eight hex digits"},
+        {"REGEDIT4\n" + key + "\"a\"=hex:01\\\n  02\n",
+         "Line 3: a continued line of hex bytes must end with a comma before the backslash"},
+        {"REGEDIT4\n" + key + "\"a\"=hex:01,\\\n  #c\n  02\n", "Line 3: bad hex byte \"#\""},
+        {"REGEDIT4\n" + key + "\"a\"=hex:01,\\\n,02\n", "Line 3: bad hex byte \",\""},
+        {"REGEDIT4\n" + key + "\"a\"=hex:01,\\#c\n  02\n", "Line 3: bad hex byte \"\\#c\""},
+        {"REGEDIT4\n" + key + "\"a\"=hex(7):61,00,;c\n  62,00\n", "Line 4: expected a [key] or a value"},
+        {"REGEDIT4\n[ HKEY_LOCAL_MACHINE\\A]\n", "Line 2: unknown root key"},
         {"REGEDIT4\n" + key + "\"a\"=string\n", "Line 3: unknown kind of value data"},
+        {"REGEDIT4\n" + key + "\"a\"=\n", "Line 3: unknown kind of value data"},
         {"REGEDIT4\n" + key + std::string("\"a\0b\"=\"c\"\n", 11), "Line 3: the value name holds a zero byte"},
         // Lines continued with a backslash still count.
         {"REGEDIT4\r\n" + key + "\"a\"=hex:01,\\\r\n  02,\\\r\n  03\r\n\"b\"=dword:1x\r\n",
@@ -108,12 +120,55 @@ TEST(RegFile, ValueForms) {
     EXPECT_EQ(ops[10].key, (std::vector<std::string>{"SOFTWARE", "Old"}));
 }
 
+// Files that Windows' importer takes, each with the last value it sets.
+TEST(RegFile, FilesWindowsAccepts) {
+    const std::string key = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\X]\n";
+    const std::string concatenated = "Line concatenation";
+    struct Case {
+        std::string text;
+        DWORD type;
+        std::string data;
+    } cases[] = {
+        {" REGEDIT4\n" + key + "\"v\"=\"x\" ;note\n", REG_SZ, std::string("x\0", 2)},
+        {"\tREGEDIT4\r\n" + key + "\"v\"=\"x\";note\r\n", REG_SZ, std::string("x\0", 2)},
+        {"REGEDIT4\n" + key + "#comment\n  ;comment\\\n\"v\"=\"a;b#c\"\t;note\n", REG_SZ, std::string("a;b#c\0", 6)},
+        {"REGEDIT4\n" + key + "\"v\"=dword: 00001234 ;note\n", REG_DWORD, std::string("\x34\x12\0\0", 4)},
+        {"REGEDIT4\n" + key + "\"v\"=dword:1234;5678\n", REG_DWORD, std::string("\x34\x12\0\0", 4)},
+        {"REGEDIT4\n" + key +
+             "\"v\"=hex(7):4c,69,6e,65,20,\\\n  63,6f,6e,\\;comment\n\n  ;comment\n  63,61,74,\\\n\n"
+             "  65,6e,61,74,69,6f,6e,00,00\n",
+         REG_MULTI_SZ, concatenated + std::string("\0\0", 2)},
+        // A list may end in a comment; string data then gets its zero.
+        {"REGEDIT4\n" + key + "\"v\"=hex(7):4c,69,6e,65,20,\\\n  63,6f,6e,\\;c\n  63,61,74,;c\n", REG_MULTI_SZ,
+         std::string("Line concat\0", 12)},
+        {"REGEDIT4\n" + key + "\"v\"=hex(2):25,50,41\n", REG_EXPAND_SZ, std::string("%PA\0", 4)},
+        {"REGEDIT4\n" + key + "\"v\"=hex(0):25,50\n", REG_NONE, "%P"},
+        {"REGEDIT4\n" + key + "\"v\"=hex:01,\\", REG_BINARY, "\x01"},  // the file ends after the backslash
+        {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\X\\\\]\n\"v\"=\"y\"", REG_SZ, std::string("y\0", 2)},
+        {"Windows Registry Editor Version 5.00\n" + key + "\"v\"=hex(2):25,00,e4,00,00,00\n", REG_EXPAND_SZ,
+         std::string("%\xE4\0", 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto ops = Parse(c.text);
+        ASSERT_FALSE(ops.empty());
+        EXPECT_EQ(ops.back().kind, Kind::SetValue);
+        EXPECT_EQ(ops.back().key, (std::vector<std::string>{"SOFTWARE", "X"}));
+        EXPECT_EQ(ops.back().type, c.type);
+        EXPECT_EQ(ops.back().data, c.data);
+    }
+    // A header of the oldest kind is taken and nothing is imported.
+    for (const char* header : {"REGEDIT", "REGEDIT3", "REGEDIT4 FOO", "REGEDIT 4"})
+        EXPECT_TRUE(Parse(std::string(header) + "\n" + key + "\"v\"=\"x\"\n").empty()) << header;
+}
+
 TEST(RegFile, WriterOutput) {
     std::vector<velt::RegFileKey> keys = {
         {"HKEY_LOCAL_MACHINE\\SOFTWARE\\A", {{"", REG_SZ, std::string("x\0", 2)},
                                              {"path", REG_SZ, std::string("C:\\\"q\"\0", 7)},
                                              {"n", REG_DWORD, std::string("\x0A\0\0\0", 4)},
-                                             {"m", REG_MULTI_SZ, std::string("a\0\0", 3)}}},
+                                             {"m", REG_MULTI_SZ, std::string("a\0\0", 3)},
+                                             {"empty", REG_SZ, ""}}},
         {"HKEY_LOCAL_MACHINE\\SOFTWARE\\A\\B", {}},
     };
     std::string text, error;
@@ -126,6 +181,7 @@ TEST(RegFile, WriterOutput) {
               "\"path\"=\"C:\\\\\\\"q\\\"\"\r\n"
               "\"n\"=dword:0000000a\r\n"
               "\"m\"=hex(7):61,00,00\r\n"
+              "\"empty\"=\"\"\r\n"
               "\r\n"
               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\A\\B]\r\n"
               "\r\n");

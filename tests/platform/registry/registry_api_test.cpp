@@ -131,7 +131,8 @@ TEST(RegistryApi, BadHandlesAndOtherRoots) {
         DWORD n = sizeof buf, m = sizeof buf;
         SetLastError(kSentinel);
         EXPECT_EQ(RegOpenKeyExA(h, "SOFTWARE", 0, KEY_READ, &out), ERROR_INVALID_HANDLE);
-        EXPECT_EQ(out, nullptr);
+        // A null key leaves the result alone; any other bad one clears it.
+        EXPECT_EQ(out, h ? nullptr : reinterpret_cast<HKEY>(1));
         EXPECT_EQ(RegCreateKeyExA(h, "X", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &out, nullptr), ERROR_INVALID_HANDLE);
         EXPECT_EQ(RegCreateKeyA(h, "X", &out), ERROR_INVALID_HANDLE);
         EXPECT_EQ(RegQueryValueExA(h, "v", nullptr, nullptr, nullptr, &n), ERROR_INVALID_HANDLE);
@@ -219,13 +220,14 @@ TEST(RegistryApi, NamesMatchWithoutCaseForWindows1252Letters) {
     RegCloseKey(software);
 }
 
-TEST(RegistryApi, EnumerationKeepsTheOrderOfCreation) {
+TEST(RegistryApi, SubkeysInNameOrderValuesInCreationOrder) {
     HKEY key = Create(HKEY_LOCAL_MACHINE, "SOFTWARE\\Order");
-    for (const char* n : {"Zeta", "alpha", "Mid"}) RegCloseKey(Create(key, n));
-    EXPECT_EQ(SubKeyNames(key), (std::vector<std::string>{"Zeta", "alpha", "Mid"}));
+    for (const char* n : {"Zeta", "alpha", "Mid", "_under", "Mid2"}) RegCloseKey(Create(key, n));
+    // Without regard to case, as NT compares them: "_" sorts after letters.
+    EXPECT_EQ(SubKeyNames(key), (std::vector<std::string>{"alpha", "Mid", "Mid2", "Zeta", "_under"}));
     EXPECT_EQ(RegDeleteKeyA(key, "ALPHA"), ERROR_SUCCESS);
     RegCloseKey(Create(key, "Beta"));
-    EXPECT_EQ(SubKeyNames(key), (std::vector<std::string>{"Zeta", "Mid", "Beta"}));
+    EXPECT_EQ(SubKeyNames(key), (std::vector<std::string>{"Beta", "Mid", "Mid2", "Zeta", "_under"}));
 
     for (const char* n : {"z", "a", "m"}) Set(key, n, REG_SZ, Bytes("1", 2));
     Set(key, "A", REG_DWORD, Bytes("\x05\0\0\0", 4));  // replaced in place, name as first written
@@ -240,7 +242,7 @@ TEST(RegistryApi, EnumKeyWithSixtyByteBuffer) {
     // The product search reads subkey names into 60 bytes: 59 characters fit,
     // 60 do not, and the enumeration still answers for later indexes.
     HKEY setup = Create(HKEY_LOCAL_MACHINE, "SOFTWARE\\KestroWorks\\Setup");
-    const std::string fits(59, 'a'), tooLong(60, 'b'), after = "After";
+    const std::string fits(59, 'a'), tooLong(60, 'b'), after = "Zulu";
     for (const auto& n : {fits, tooLong, after}) RegCloseKey(Create(setup, n.c_str()));
     struct Case {
         DWORD index;
@@ -250,7 +252,7 @@ TEST(RegistryApi, EnumKeyWithSixtyByteBuffer) {
     } cases[] = {
         {0, ERROR_SUCCESS, 59, fits},
         {1, ERROR_MORE_DATA, 60, ""},
-        {2, ERROR_SUCCESS, 5, after},
+        {2, ERROR_SUCCESS, 4, after},
         {3, ERROR_NO_MORE_ITEMS, 60, ""},
     };
     for (const auto& c : cases) {
@@ -286,8 +288,12 @@ TEST(RegistryApi, EnumValueTable) {
         const char* name;
     } cases[] = {
         {0, 16, 16, ERROR_SUCCESS, 10, 11, "LongerName"},
-        {0, 10, 16, ERROR_MORE_DATA, 10, 16, ""},  // the name needs 11 with its zero
-        {0, 16, 4, ERROR_MORE_DATA, 10, 11, "LongerName"},
+        // The name needs 11 with its zero: the data size is still told.
+        {0, 10, 16, ERROR_MORE_DATA, 10, 11, ""},
+        {0, 0, 16, ERROR_MORE_DATA, 0, 11, ""},
+        {0, 2, 2, ERROR_MORE_DATA, 2, 11, ""},
+        // Data that does not fit leaves the name and its count alone.
+        {0, 16, 4, ERROR_MORE_DATA, 16, 11, ""},
         {1, 16, 16, ERROR_SUCCESS, 0, 2, ""},
         {2, 16, 16, ERROR_NO_MORE_ITEMS, 16, 16, ""},
     };
@@ -302,6 +308,7 @@ TEST(RegistryApi, EnumValueTable) {
         EXPECT_EQ(nameCount, c.nameCount);
         EXPECT_EQ(dataCount, c.dataCount);
         EXPECT_STREQ(name, c.name);
+        if (c.rc != ERROR_NO_MORE_ITEMS) EXPECT_EQ(type, c.index == 0 ? REG_SZ : REG_BINARY);
         EXPECT_EQ(GetLastError(), kSentinel);
     }
     DWORD values = 0, maxName = 0, maxData = 0;
@@ -310,7 +317,7 @@ TEST(RegistryApi, EnumValueTable) {
               ERROR_SUCCESS);
     EXPECT_EQ(values, 2u);
     EXPECT_EQ(maxName, 10u);
-    EXPECT_EQ(maxData, 11u);
+    EXPECT_EQ(maxData, 22u);  // as Windows counts a string: in UTF-16
     RegCloseKey(key);
 }
 

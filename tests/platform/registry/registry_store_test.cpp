@@ -1,6 +1,7 @@
 // registry.db itself: the defaults of a fresh root, a new root after a
 // reset, several processes at once, and REGEDIT4 import and export.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -138,6 +139,55 @@ TEST(RegistryStore, TwoProcessesWritingAtOnceLoseNothing) {
             std::string name = "p" + std::to_string(p) + "_" + std::to_string(i);
             EXPECT_EQ(Read("SOFTWARE\\Race", name.c_str()).data, Sz(name));
         }
+}
+
+// Another process that keeps its write transaction open holds writers off
+// for the registry's wait (five seconds), not for ever; readers go on.
+TEST(RegistryStore, WriterHeldOffByAnotherProcessFailsWithLockViolation) {
+    ASSERT_EQ(Read("SOFTWARE\\KestroWorks\\VELTPatch", "UpdateUser").rc, ERROR_SUCCESS);
+    int locked[2], release[2];
+    ASSERT_EQ(pipe(locked), 0);
+    ASSERT_EQ(pipe(release), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(locked[0]);
+        close(release[1]);
+        sqlite3* db = nullptr;
+        if (sqlite3_open((velt::RootDir() + "/registry.db").c_str(), &db) != SQLITE_OK ||
+            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            _exit(2);
+        char c = 'L';
+        if (write(locked[1], &c, 1) != 1) _exit(3);
+        // Holds the lock until the parent closes its end.
+        while (read(release[0], &c, 1) > 0) {
+        }
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        _exit(0);
+    }
+    close(locked[1]);
+    close(release[0]);
+    char c = 0;
+    ASSERT_EQ(read(locked[0], &c, 1), 1);
+
+    HKEY key;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\KestroWorks\\VELTPatch", 0, KEY_ALL_ACCESS, &key),
+              ERROR_SUCCESS);
+    SetLastError(0xDEADBEEF);
+    EXPECT_EQ(RegSetValueExA(key, "UpdateUser", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2),
+              ERROR_LOCK_VIOLATION);
+    EXPECT_EQ(GetLastError(), 0xDEADBEEFu);
+    EXPECT_EQ(Read("SOFTWARE\\KestroWorks\\VELTPatch", "UpdateUser").data, Sz("update"));
+
+    close(release[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    close(locked[0]);
+    EXPECT_EQ(RegSetValueExA(key, "UpdateUser", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(Read("SOFTWARE\\KestroWorks\\VELTPatch", "UpdateUser").data, Sz("x"));
 }
 
 TEST(RegistryStore, ImportSetsAndDeletes) {

@@ -1,5 +1,6 @@
 // The real veltreg of build/bin against the test's own root.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -84,11 +85,11 @@ TEST(Veltreg, ImportQueryExportRoundTrip) {
                                         "    Directory    REG_SZ    C:\\KESTRO\\GAMEONE\n"
                                         "    Count    REG_DWORD    0x10\n"
                                         "    Data    REG_BINARY    01AB\n"
-                                        "    List    REG_MULTI_SZ    a\\0b\n"));
+                                        "    List    REG_MULTI_SZ    a\\0b\n\n"));
 
+    // A key without values is not named above its subkeys, as in reg.exe.
     r = Veltreg({"query", "HKEY_LOCAL_MACHINE\\SOFTWARE\\KestroWorks\\Setup"});
     EXPECT_EQ(r.out,
-              "\nHKEY_LOCAL_MACHINE\\SOFTWARE\\KestroWorks\\Setup\n"
               "\nHKEY_LOCAL_MACHINE\\SOFTWARE\\KestroWorks\\Setup\\GameOne\n"
               "HKEY_LOCAL_MACHINE\\SOFTWARE\\KestroWorks\\Setup\\GameTwo\n");
 
@@ -167,7 +168,7 @@ TEST(Veltreg, AddTypesAndUtf8Arguments) {
         {{"/v", "m", "/t", "REG_MULTI_SZ", "/d", "a\\0b"}, "    m    REG_MULTI_SZ    a\\0b\n"},
         {{"/v", "m2", "/t", "REG_MULTI_SZ", "/s", "#", "/d", "x#y"}, "    m2    REG_MULTI_SZ    x\\0y\n"},
         {{"/v", "b", "/t", "REG_BINARY", "/d", "00ff"}, "    b    REG_BINARY    00FF\n"},
-        {{"/v", "n", "/t", "REG_NONE"}, "    n    REG_NONE    \n"},
+        {{"/v", "n", "/t", "REG_NONE"}, "    n    REG_NONE    00\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -183,7 +184,7 @@ TEST(Veltreg, AddTypesAndUtf8Arguments) {
     Result r = Veltreg({"query", key});
     std::string expected = "\nHKEY_LOCAL_MACHINE\\SOFTWARE\\Added\n";
     for (const auto& c : cases) expected += c.line;
-    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.out, expected + "\n");
 }
 
 TEST(Veltreg, ErrorsAndExitCodes) {
@@ -204,7 +205,7 @@ TEST(Veltreg, ErrorsAndExitCodes) {
          "ERROR: Invalid syntax. Specify valid numeric value for '/d'.\n"},
         {{"add", "HKLM\\SOFTWARE\\T", "/v", "b", "/t", "REG_BINARY", "/d", "0g"},
          "ERROR: Invalid syntax. Specify valid hexadecimal value for '/d'.\n"},
-        {{"add", "HKLM\\SOFTWARE\\T", "/v", "q", "/t", "REG_QWORD", "/d", "1"}, "ERROR: Invalid value type \"REG_QWORD\".\n"},
+        {{"add", "HKLM\\SOFTWARE\\T", "/v", "q", "/t", "REG_LINK", "/d", "1"}, "ERROR: Invalid value type \"REG_LINK\".\n"},
         {{"add", "HKLM\\SOFTWARE\\T", "/v"}, "ERROR: Invalid syntax.\nType \"VELTREG ADD /?\" for usage.\n"},
         {{"delete", "HKLM", "/f"}, "ERROR: Invalid key name.\nType \"VELTREG DELETE /?\" for usage.\n"},
         {{"delete", "HKLM\\SOFTWARE\\Nothing", "/f"}, kNotFound},
@@ -220,6 +221,215 @@ TEST(Veltreg, ErrorsAndExitCodes) {
     // Nothing of the failed adds was written.
     HKEY key;
     EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\T", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+}
+
+struct Stored {
+    LSTATUS rc;
+    DWORD type;
+    std::string data;
+    bool operator==(const Stored&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Stored& v) {
+    return os << "{" << v.rc << ", " << v.type << ", " << testing::PrintToString(v.data) << "}";
+}
+
+Stored ReadValue(const char* path, const char* name) {
+    HKEY key;
+    Stored v{RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key), 0, {}};
+    if (v.rc) return v;
+    char buf[256];
+    DWORD n = sizeof buf;
+    v.rc = RegQueryValueExA(key, name, nullptr, &v.type, reinterpret_cast<BYTE*>(buf), &n);
+    if (!v.rc) v.data.assign(buf, n);
+    RegCloseKey(key);
+    return v;
+}
+
+std::string B(const char* s, std::size_t n) { return std::string(s, n); }
+
+// add as reg.exe does it: exit code and what lands in the registry.
+TEST(Veltreg, AddAsRegExe) {
+    const char* kKey = "HKLM\\SOFTWARE\\Add";
+    const Stored kNothing{ERROR_FILE_NOT_FOUND, 0, {}};
+    struct Case {
+        std::vector<std::string> args;  // after "add KEY"
+        int exit;
+        const char* value;  // nullptr: the default value
+        Stored stored;
+    } cases[] = {
+        {{"/f"}, 0, nullptr, {0, REG_SZ, B("\0", 1)}},  // the default value is set, empty
+        {{"/t", "REG_NONE", "/d", "Test", "/f"}, 0, nullptr, {0, REG_NONE, B("Test\0", 5)}},
+        {{"/v", "none", "/t", "REG_NONE", "/f"}, 0, "none", {0, REG_NONE, B("\0", 1)}},
+        {{"/v", "sz", "/f"}, 0, "sz", {0, REG_SZ, B("\0", 1)}},
+        {{"/v", "sz2", "/d", "foo\\0bar", "/f"}, 0, "sz2", {0, REG_SZ, B("foo\\0bar\0", 9)}},
+        {{"/v", "exp", "/t", "REG_EXPAND_SZ", "/d", "dead%PATH%beef", "/f"}, 0, "exp",
+         {0, REG_EXPAND_SZ, B("dead%PATH%beef\0", 15)}},
+        {{"/v", "dw0", "/t", "REG_DWORD", "/f"}, 1, "dw0", kNothing},
+        {{"/v", "dw1", "/t", "REG_DWORD", "/d", "", "/f"}, 1, "dw1", kNothing},
+        {{"/v", "dw2", "/t", "REG_DWORD", "/d", "0123", "/f"}, 0, "dw2", {0, REG_DWORD, B("\x7b\0\0\0", 4)}},
+        {{"/v", "dw3", "/t", "REG_DWORD", "/d", "0X123", "/f"}, 0, "dw3", {0, REG_DWORD, B("\x23\x01\0\0", 4)}},
+        {{"/v", "dw4", "/t", "REG_DWORD", "/d", "00x123", "/f"}, 1, "dw4", kNothing},
+        {{"/v", "dw5", "/t", "REG_DWORD", "/d", "-1", "/f"}, 1, "dw5", kNothing},
+        {{"/v", "dw6", "/t", "REG_DWORD", "/d", "4294967296", "/f"}, 1, "dw6", kNothing},
+        {{"/v", "le", "/t", "REG_DWORD_LITTLE_ENDIAN", "/d", "456", "/f"}, 0, "le",
+         {0, REG_DWORD, B("\xc8\x01\0\0", 4)}},
+        {{"/v", "be", "/t", "REG_DWORD_BIG_ENDIAN", "/d", "456", "/f"}, 0, "be",
+         {0, REG_DWORD_BIG_ENDIAN, B("\xc8\x01\0\0", 4)}},
+        {{"/v", "be2", "/t", "REG_DWORD_BIG_ENDIAN", "/f"}, 1, "be2", kNothing},
+        {{"/v", "qw", "/t", "REG_QWORD", "/f"}, 0, "qw", {0, REG_QWORD, B("\0\0\0\0\0\0\0\0", 8)}},
+        {{"/v", "qw2", "/t", "reg_qword", "/d", "0x123456789abcdef", "/f"}, 0, "qw2",
+         {0, REG_QWORD, B("\xef\xcd\xab\x89\x67\x45\x23\x01", 8)}},
+        {{"/v", "qw3", "/t", "REG_QWORD", "/d", "-1", "/f"}, 0, "qw3", {0, REG_QWORD, std::string(8, '\xff')}},
+        {{"/v", "qw4", "/t", "REG_QWORD", "/d", "-0x1", "/f"}, 1, "qw4", kNothing},
+        {{"/v", "qw5", "/t", "REG_QWORD", "/d", "18446744073709551616", "/f"}, 1, "qw5", kNothing},
+        {{"/v", "bin", "/t", "REG_BINARY", "/d", "DeAdBeEf0DD", "/f"}, 0, "bin",
+         {0, REG_BINARY, B("\x0d\xea\xdb\xee\xf0\xdd", 6)}},
+        {{"/v", "bin2", "/t", "REG_BINARY", "/d", "0xDeAdBeEf", "/f"}, 1, "bin2", kNothing},
+        {{"/v", "bin3", "/t", "REG_BINARY", "/f"}, 0, "bin3", {0, REG_BINARY, ""}},
+        {{"/v", "m0", "/t", "REG_MULTI_SZ", "/d", "three\\0little\\0strings", "/f"}, 0, "m0",
+         {0, REG_MULTI_SZ, B("three\0little\0strings\0\0", 22)}},
+        {{"/v", "m1", "/t", "REG_MULTI_SZ", "/f"}, 0, "m1", {0, REG_MULTI_SZ, B("\0", 1)}},
+        {{"/v", "m2", "/t", "REG_MULTI_SZ", "/s", "#", "/d", "a#", "/f"}, 0, "m2", {0, REG_MULTI_SZ, B("a\0\0", 3)}},
+        {{"/v", "m3", "/t", "REG_MULTI_SZ", "/s", "#", "/d", "#", "/f"}, 0, "m3", {0, REG_MULTI_SZ, B("\0\0", 2)}},
+        {{"/v", "m4", "/t", "REG_MULTI_SZ", "/d", "\\0", "/f"}, 0, "m4", {0, REG_MULTI_SZ, B("\0\0", 2)}},
+        {{"/v", "m5", "/t", "REG_MULTI_SZ", "/s", "#", "/d", "two\\0#strings", "/f"}, 0, "m5",
+         {0, REG_MULTI_SZ, B("two\\0\0strings\0\0", 15)}},
+        {{"/v", "m6", "/t", "REG_MULTI_SZ", "/s", "#", "/d", "##", "/f"}, 1, "m6", kNothing},
+        {{"/v", "m7", "/t", "REG_MULTI_SZ", "/s", "#", "/d", "#a", "/f"}, 1, "m7", kNothing},
+        {{"/v", "m8", "/t", "REG_MULTI_SZ", "/d", "two\\0\\0strings", "/f"}, 1, "m8", kNothing},
+        {{"/v", "m9", "/t", "REG_MULTI_SZ", "/d", "\\0a", "/f"}, 1, "m9", kNothing},
+        {{"/v", "m10", "/t", "REG_MULTI_SZ", "/s", "#x", "/d", "a#b", "/f"}, 1, "m10", kNothing},
+        {{"/v", "m11", "/t", "REG_MULTI_SZ", "/s", "", "/d", "a#b", "/f"}, 1, "m11", kNothing},
+        {{"/v", "m12", "/t", "REG_MULTI_SZ", "/s", "\\0", "/d", "a\\0b", "/f"}, 1, "m12", kNothing},
+        {{"/v", "t", "/t", "", "/d", "x", "/f"}, 1, "t", kNothing},
+        {{"/v", "x", "/d", "1", "/f", "/reg:32", "/reg:32"}, 1, "x", kNothing},
+        {{"/v", "x", "/d", "1", "/f", "/reg:32", "/reg:64"}, 1, "x", kNothing},
+        {{"/v", "x", "/d", "1", "/f", "/f"}, 1, "x", kNothing},
+        {{"/v", "x", "/ve", "/f"}, 1, "x", kNothing},
+        {{"/v", "x", "/d", "1", "/f", "/reg:64"}, 0, "x", {0, REG_SZ, B("1\0", 2)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        std::vector<std::string> args = {"add", kKey};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(Veltreg(args).exit, c.exit);
+        EXPECT_EQ(ReadValue("SOFTWARE\\Add", c.value), c.stored);
+        if (c.exit == 0) {
+            HKEY key;
+            ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Add", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+            RegDeleteValueA(key, c.value);
+            RegCloseKey(key);
+        }
+    }
+    // Key names: one trailing backslash is taken, two are not; the root
+    // written "HKLM\" takes no value.
+    struct KeyCase {
+        std::vector<std::string> args;
+        int exit;
+        const char* created;
+    } keys[] = {
+        {{"add", "HKLM\\SOFTWARE\\k3\\", "/f"}, 0, "SOFTWARE\\k3"},
+        {{"add", "HKLM\\SOFTWARE\\k2\\\\", "/f"}, 1, "SOFTWARE\\k2"},
+        {{"add", "\\HKLM\\SOFTWARE\\k0", "/f"}, 1, "SOFTWARE\\k0"},
+        {{"add", "HKLM\\", "/v", "Value1", "/d", "foo", "/f"}, 1, nullptr},
+        {{"add", "HKEY_LOCAL_MACHINE\\", "/v", "Value2", "/d", "bar", "/f"}, 1, nullptr},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(testing::PrintToString(k.args));
+        EXPECT_EQ(Veltreg(k.args).exit, k.exit);
+        if (k.created) {
+            HKEY key;
+            LSTATUS rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, k.created, 0, KEY_READ, &key);
+            EXPECT_EQ(rc, k.exit == 0 ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
+            if (!rc) RegCloseKey(key);
+        }
+    }
+    EXPECT_EQ(ReadValue("", "Value1"), kNothing);
+    // add without /f sets a default value that is not there yet, unasked.
+    RegCloseKey([] {
+        HKEY key;
+        RegCreateKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Bare", &key);
+        return key;
+    }());
+    Result r = Veltreg({"add", "HKLM\\SOFTWARE\\Bare"});
+    EXPECT_EQ(r.exit, 0);
+    EXPECT_EQ(r.out, "The operation completed successfully.\n");
+    EXPECT_EQ(ReadValue("SOFTWARE\\Bare", nullptr), (Stored{0, REG_SZ, B("\0", 1)}));
+}
+
+TEST(Veltreg, HelpAndSyntaxExitCodes) {
+    struct Case {
+        std::vector<std::string> args;
+        int exit;
+    } cases[] = {
+        {{"/?"}, 0}, {{"add", "/?"}, 0}, {{"add", "/h"}, 0}, {{"add", "-H"}, 0}, {{"query", "/h"}, 0},
+        {{"delete", "-H"}, 0}, {{"import", "/?"}, 0}, {{"export", "/h"}, 0}, {{"add"}, 1}, {{"query"}, 1},
+        {{"delete"}, 1}, {{"import"}, 1}, {{"export"}, 1},
+        {{"query", "HKLM\\SOFTWARE", "/s", "/s"}, 1},
+        {{"query", "HKLM\\SOFTWARE", "/reg:64", "/reg:64"}, 1},
+        {{"delete", "HKLM\\SOFTWARE\\X", "/v", "a", "/va"}, 1},
+        {{"delete", "HKLM\\SOFTWARE\\X", "/f", "/reg:32", "/reg:64"}, 1},
+        {{"import", "a.reg", "b.reg"}, 1},
+        {{"import", "a.reg", "/reg:32", "/reg:32"}, 1},
+        {{"export", "HKLM\\SOFTWARE", "file.reg", "file2.reg"}, 1},
+        {{"export", "HKEY_DYN_DATA", "file.reg"}, 1},
+        {{"export", "/y", "HKLM\\SOFTWARE", "file.reg"}, 1},
+        {{"export", "HKLM\\SOFTWARE", "/y", "file.reg"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        Result r = Veltreg(c.args);
+        EXPECT_EQ(r.exit, c.exit) << r.err;
+        if (c.exit == 0) EXPECT_NE(r.out.find("VELTREG"), std::string::npos);
+    }
+}
+
+// The blank lines of reg.exe's query output.
+TEST(Veltreg, QueryOutputAsRegExe) {
+    const std::string k = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Q";
+    ASSERT_EQ(Veltreg({"add", k, "/v", "Test1", "/d", "Hello, World", "/f"}).exit, 0);
+    ASSERT_EQ(Veltreg({"add", k, "/v", "Test2", "/t", "REG_DWORD", "/d", "0x123", "/f"}).exit, 0);
+    EXPECT_EQ(Veltreg({"query", k}).out, "\n" + k + "\n    Test1    REG_SZ    Hello, World\n    Test2    REG_DWORD    0x123\n\n");
+    ASSERT_EQ(Veltreg({"add", k + "\\subkey", "/v", "Test3", "/d", "Some string data", "/f"}).exit, 0);
+    EXPECT_EQ(Veltreg({"query", k}).out, "\n" + k +
+                                             "\n    Test1    REG_SZ    Hello, World\n    Test2    REG_DWORD    0x123\n\n" +
+                                             k + "\\subkey\n");
+    EXPECT_EQ(Veltreg({"query", k + "\\", "/s"}).out,
+              "\n" + k + "\n    Test1    REG_SZ    Hello, World\n    Test2    REG_DWORD    0x123\n\n" + k +
+                  "\\subkey\n    Test3    REG_SZ    Some string data\n\n");
+    EXPECT_EQ(Veltreg({"query", k, "/v", "Test1"}).out, "\n" + k + "\n    Test1    REG_SZ    Hello, World\n\n");
+    // Subkeys only: no name above them, and each a block of its own with /s.
+    const std::string only = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Only";
+    for (const char* n : {"subkey2", "subkey1"}) {
+        HKEY key;
+        ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, ("SOFTWARE\\Only\\" + std::string(n)).c_str(), &key), ERROR_SUCCESS);
+        RegCloseKey(key);
+    }
+    EXPECT_EQ(Veltreg({"query", only}).out, "\n" + only + "\\subkey1\n" + only + "\\subkey2\n");
+    EXPECT_EQ(Veltreg({"query", only, "/s"}).out, "\n" + only + "\\subkey1\n\n" + only + "\\subkey2\n\n");
+    EXPECT_EQ(Veltreg({"add", k, "/v", "q", "/t", "REG_QWORD", "/d", "0x123456789abcdef", "/f"}).exit, 0);
+    EXPECT_NE(Veltreg({"query", k, "/v", "q"}).out.find("    q    REG_QWORD    0x123456789abcdef\n"), std::string::npos);
+}
+
+// An export may hold the update password: only its owner reads it.
+TEST(Veltreg, ExportIsTheOwnersAloneAndWritesEmptyStringsQuoted) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Exp", &key), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key, "empty", 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 0), ERROR_SUCCESS);
+    RegCloseKey(key);
+    std::string file = velt::RootDir() + "/exp.reg";
+    for (const char* existing : {static_cast<const char*>(nullptr), "old"}) {
+        if (existing) {
+            WriteHostFile(file, existing);
+            chmod(file.c_str(), 0644);
+        }
+        ASSERT_EQ(Veltreg({"export", "HKLM\\SOFTWARE\\Exp", file, "/y"}).exit, 0);
+        struct stat st;
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    EXPECT_EQ(ReadHostFile(file), "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Exp]\r\n\"empty\"=\"\"\r\n\r\n");
 }
 
 TEST(Veltreg, AskBeforeOverwritingOrDeleting) {
