@@ -74,11 +74,22 @@ bool CVELTInternetHook::Login() {
     // A connection still held (the first login of the run, or one that a
     // refused download left) is closed rather than left open until the end.
     CloseConnection();
-    const DWORD flags = settings_.passive ? INTERNET_FLAG_PASSIVE : 0;
+    const DWORD flags = (settings_.passive ? INTERNET_FLAG_PASSIVE : 0) | (settings_.requireTls ? INTERNET_FLAG_SECURE : 0);
     connection_ = InternetConnectA(session_, settings_.host.c_str(),
                                    settings_.port ? settings_.port : INTERNET_INVALID_PORT_NUMBER,
                                    settings_.user.c_str(), settings_.password.c_str(), INTERNET_SERVICE_FTP, flags, 0);
+    const DWORD error = connection_ ? ERROR_SUCCESS : GetLastError();
     LogPrintf("Logging into external servers\n");
+    if (!connection_ && settings_.requireTls && error == ERROR_INTERNET_SECURITY_CHANNEL_ERROR)
+        LogPrintf("RequireTls: the server did not complete AUTH TLS, nothing was sent\n");
+    DWORD security = 0, size = sizeof security;
+    // Once per run, so that a stripped TLS (a refused AUTH) shows.
+    if (connection_ && !clearLoginTold_ &&
+        InternetQueryOptionA(connection_, INTERNET_OPTION_SECURITY_FLAGS, &security, &size) &&
+        !(security & SECURITY_FLAG_SECURE)) {
+        LogPrintf("The server refused AUTH TLS: logged in without encryption\n");
+        clearLoginTold_ = true;
+    }
     Pump();
     if (!connection_) MessageBoxA(owner_->OwnerWindow(), kLoginFailedText, AppName(), MB_OK);
     return connection_ != nullptr;
@@ -110,6 +121,9 @@ bool CVELTInternetHook::FindUpdate(CVELTProduct& product, const std::string& ext
     if (loggedIn) {
         HINTERNET find = FtpFindFirstFileA(connection_, pattern.c_str(), &entry, INTERNET_FLAG_RAW_DATA, 0);
         found = find != nullptr;
+        // A directory of an archive's name is no archive: the first file counts.
+        while (found && (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            found = InternetFindNextFileA(find, &entry) != FALSE;
         if (find) InternetCloseHandle(find);
     }
     // Only the first entry counts; a name that is not a bare file name
@@ -148,7 +162,9 @@ void CVELTInternetHook::LogServerReply() {
     LogPrintf("VELTPatch: %s\n", text.data());
 }
 
-bool CVELTInternetHook::RetrieveFile(const std::string& serverPath, const std::string& localPath) {
+bool CVELTInternetHook::RetrieveFile(const std::string& serverPath, const std::string& localPath,
+                                     std::int64_t listedSize) {
+    const std::int64_t most = listedSize >= 0 ? listedSize : kMostUnlistedBytes;
     BusyCursor busy;
     Login();
     owner_->ShowStatus("Anmeldung an den Tolvane AutoAktualisierung-Server läuft.");
@@ -186,6 +202,9 @@ bool CVELTInternetHook::RetrieveFile(const std::string& serverPath, const std::s
         DWORD got = 0;
         if (!InternetReadFile(file, block, sizeof block, &got))
             return fail("Can't read the file - Closing connection\n");
+        // More than the listing said: a hostile server could fill the disk.
+        if (static_cast<std::int64_t>(received) + got > most)
+            return fail("More data than listed - Closing connection\n");
         owner_->TransferProgress(received);
         received += got;
         if (got == 0 || owner_->Cancelled) {

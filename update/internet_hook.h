@@ -14,6 +14,7 @@
 // in anew, on the one Internet session of the run.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/core/wintypes.h"
@@ -25,6 +26,8 @@
 inline constexpr const char* kUpdateAgent = "VELT Patch";
 inline constexpr const char* kUpdateRoot = "/private/update";
 inline constexpr DWORD kTransferBlockSize = 512;
+// The most a transfer of no listed size ("VERSION.INI", a signature) takes.
+inline constexpr std::int64_t kMostUnlistedBytes = 8 * 1024 * 1024;
 
 class CVELTInternetHook {
 public:
@@ -51,8 +54,10 @@ public:
     // Downloads the file at serverPath (below the update root, starting with
     // "/") into localPath, a Windows path. True when the file came whole or
     // the owner stopped the transfer; false when the local file cannot be
-    // made, the server refuses the file, or a read or write fails.
-    bool RetrieveFile(const std::string& serverPath, const std::string& localPath);
+    // made, the server refuses the file, or a read or write fails. A server
+    // that sends more than listedSize (kMostUnlistedBytes when the size is
+    // not listed, below 0) is cut off there: false.
+    bool RetrieveFile(const std::string& serverPath, const std::string& localPath, std::int64_t listedSize = -1);
     // For a product without patch level: its level from the folder's
     // "VERSION.INI" by its Version, "0" when it has no key for it; the level
     // stays as it was when the file cannot be fetched whole. Always true.
@@ -71,4 +76,5 @@ private:
     bool settingsGiven_ = false;
     HINTERNET session_ = nullptr;
     HINTERNET connection_ = nullptr;
+    bool clearLoginTold_ = false;  // a login without TLS was logged in this run
 };

@@ -272,7 +272,7 @@ void CVELTUpdateEngine::OfferInformationText(CVELTInternetHook& hook, CVELTProdu
     LoadStringResource(IDS_INFORMATION_CAPTION, caption);
     if (MessageBoxA(view_.Window(), question.c_str(), caption.c_str(), MB_ICONQUESTION | MB_YESNO) == IDYES) {
         view_.SetStatusLine("Aktualisierungs-Informationsdatei wird abgerufen.");
-        if (hook.RetrieveFile(scratch.DirName, scratch.PatchPath)) {
+        if (hook.RetrieveFile(scratch.DirName, scratch.PatchPath, scratch.PatchSize)) {
             view_.StopAnimation(false);
             if (view_.ShowDetails(scratch.PatchPath) == IDCANCEL) {
                 SetRow(row, status_word::kSkipped);
@@ -297,7 +297,7 @@ CVELTUpdateEngine::Download CVELTUpdateEngine::FetchArchive(CVELTInternetHook& h
         signingNotSetUp_ = true;
         return Download::Failed;
     }
-    const bool retrieved = hook.RetrieveFile(serverPath, localPath);
+    const bool retrieved = hook.RetrieveFile(serverPath, localPath, listedSize);
     if (Cancelled) return Download::Stopped;
     const std::int64_t size = LocalFileSize(localPath);
     if (!retrieved || size != static_cast<std::int64_t>(listedSize)) {
@@ -310,7 +310,8 @@ CVELTUpdateEngine::Download CVELTUpdateEngine::FetchArchive(CVELTInternetHook& h
 
     const std::string signaturePath = localPath + kSignatureExtension;
     ExpectedSize = kUnknownTransferSize;
-    const bool signatureRetrieved = hook.RetrieveFile(serverPath + kSignatureExtension, signaturePath);
+    const bool signatureRetrieved =
+        hook.RetrieveFile(serverPath + kSignatureExtension, signaturePath, sizeof(ArchiveSignature));
     if (Cancelled) {
         DeleteFileA(signaturePath.c_str());
         return Download::Stopped;

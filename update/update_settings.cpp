@@ -12,6 +12,7 @@ UpdateServerSettings ReadUpdateServerSettings() {
     s.user = ReadSettingString(key, "UpdateUser");
     s.password = ReadSettingString(key, "UpdatePassword");
     s.passive = ReadSettingNumber(key, "PassiveFtp") != 0;
+    s.requireTls = ReadSettingNumber(key, "RequireTls") != 0;
     RegCloseKey(key);
     return s;
 }

@@ -13,9 +13,10 @@ struct UpdateServerSettings {
     std::string user;
     std::string password;  // never logged or shown
     bool passive = false;  // passive FTP for users behind NAT; active otherwise
+    bool requireTls = false;  // no login unless the server completes AUTH TLS
 };
 
 // Reads "UpdateServer", "UpdatePort", "UpdateUser", "UpdatePassword" and
-// "PassiveFtp". A missing value reads as empty (0 for the numbers); a
+// "PassiveFtp", "RequireTls". A missing value reads as empty (0 for the numbers); a
 // number may also be given as decimal text; a port beyond 65535 counts as 0.
 UpdateServerSettings ReadUpdateServerSettings();

@@ -34,7 +34,7 @@ std::unique_ptr<Transfer> FtpConnection::NewTransfer(const std::string& url, Tra
     if (!login_.passive) curl_easy_setopt(easy, CURLOPT_FTPPORT, "-");
     // The login crosses the network in the clear unless the server offers
     // TLS; when it does, it is used, with the certificate checked.
-    curl_easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    curl_easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(login_.requireTls ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     curl_easy_setopt(easy, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
     return t;
 }
@@ -52,6 +52,7 @@ std::shared_ptr<FtpConnection> FtpConnection::Open(
         *error = t->Failure();
         return nullptr;
     }
+    c->secure_ = t->TlsAccepted();
     char* entry = nullptr;
     curl_easy_getinfo(t->Easy(), CURLINFO_FTP_ENTRY_PATH, &entry);
     if (entry && entry[0] == '/') c->cwd_ = ResolveFtpPath("/", entry);

@@ -21,6 +21,7 @@ struct FtpLogin {
     std::string user;      // Windows-1252, as the caller gave it
     std::string password;  // never logged
     bool passive = false;
+    bool requireTls = false;  // no login unless the server completes AUTH TLS
 };
 
 class FtpConnection : public InetHandle {
@@ -52,6 +53,8 @@ public:
     void Release() { busy_.store(false); }
 
     CurlPool& Pool() { return *pool_; }
+    // The login went over TLS.
+    bool Secure() const { return secure_; }
 
 private:
     FtpConnection(const SessionSettings& settings, const FtpLogin& login);
@@ -64,6 +67,7 @@ private:
     std::string cwd_;  // absolute, server encoding
     std::shared_ptr<CurlPool> pool_;
     std::atomic<bool> busy_{false};
+    bool secure_ = false;
 };
 
 }  // namespace velt::net

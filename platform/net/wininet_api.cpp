@@ -67,6 +67,7 @@ WININETAPI HINTERNET InternetConnectA(HINTERNET session, LPCSTR serverName, INTE
         login.user = userName && *userName ? userName : "anonymous";
         login.password = password ? password : (userName && *userName ? "" : "anonymous@");
         login.passive = (flags & INTERNET_FLAG_PASSIVE) != 0;
+        login.requireTls = (flags & INTERNET_FLAG_SECURE) != 0;
         connection = FtpConnection::Open(s->settings, login, &error,
                                          [&s](const std::shared_ptr<CurlPool>& pool) { s->WatchLogin(pool); });
         if (!connection) return FailHandle(error);
@@ -161,6 +162,10 @@ WININETAPI BOOL InternetQueryOptionA(HINTERNET handle, DWORD option, LPVOID buff
     }
     case INTERNET_OPTION_CONNECT_TIMEOUT:
         if (session) return PutDword(session->settings.connectTimeoutMs, buffer, bufferLength);
+        break;
+    case INTERNET_OPTION_SECURITY_FLAGS:
+        if (auto ftp = std::dynamic_pointer_cast<FtpConnection>(object))
+            return PutDword(ftp->Secure() ? SECURITY_FLAG_SECURE : 0, buffer, bufferLength);
         break;
     case INTERNET_OPTION_RECEIVE_TIMEOUT:
     case INTERNET_OPTION_SEND_TIMEOUT:

@@ -366,3 +366,107 @@ TEST_F(SessionFaults, EmptyMalformedAndHugeListings) {
 
 }  // namespace
 }  // namespace velt::test
+
+namespace velt::test {
+namespace {
+
+int CountLines(const std::vector<std::string>& lines, const std::string& line) {
+    int n = 0;
+    for (auto& l : lines) n += l == line;
+    return n;
+}
+
+// A server (or anyone on the path) that answers AUTH TLS with 500: with
+// "RequireTls" the login is refused before USER is sent; without it, the
+// login in the clear is logged once per run, so that the downgrade shows.
+TEST_F(SessionFaults, RequireTlsRefusesAStrippedLogin) {
+    Put("private/update/GAME/1005ABCD.EXE", Pattern(600));
+    ASSERT_TRUE(Serve(ServerKind::Pyftpdlib));
+    SetSetting("RequireTls", 1u);
+    {
+        CVELTInternetHook hook(&owner_);
+        EXPECT_FALSE(hook.OpenSession());
+    }
+    EXPECT_EQ(boxes_, std::vector<std::string>{kLoginBox});
+    EXPECT_TRUE(ServerSaw(R"("cmd": "AUTH", "arg": "TLS")"));
+    EXPECT_FALSE(ServerSaw(R"("cmd": "USER")"));
+    EXPECT_TRUE(LogHas("RequireTls: the server did not complete AUTH TLS, nothing was sent"));
+
+    SetSetting("RequireTls", 0u);
+    {
+        CVELTInternetHook hook(&owner_);
+        ASSERT_TRUE(hook.OpenSession());
+        CVELTProduct p = Product("GAME", "1005");
+        EXPECT_TRUE(hook.FindUpdate(p, "EXE"));
+        EXPECT_TRUE(hook.RetrieveFile("/GAME/1005ABCD.EXE", "C:\\DL\\1005ABCD.EXE"));
+    }
+    EXPECT_EQ(CountLines(LogLines(), "The server refused AUTH TLS: logged in without encryption"), 1);
+}
+
+// With TLS offered and required, the login is protected and nothing is said.
+TEST_F(SessionFaults, RequireTlsWithTlsLogsIn) {
+    Put("private/update/GAME/1005ABCD.EXE", Pattern(600));
+    Certificate good;
+    ASSERT_TRUE(MakeCertificate(dir_, true, &good));
+    SetSetting("PassiveFtp", 1u);
+    SetSetting("RequireTls", 1u);
+    ServeTls(good);
+    setenv("VELTPAT_CA_FILE", good.certFile.c_str(), 1);
+    {
+        CVELTInternetHook hook(&owner_);
+        ASSERT_TRUE(hook.OpenSession());
+        EXPECT_TRUE(hook.RetrieveFile("/GAME/1005ABCD.EXE", "C:\\DL\\1005ABCD.EXE"));
+    }
+    EXPECT_TRUE(ServerSaw(R"("cmd": "USER", "arg": "update", "tls": true)"));
+    EXPECT_FALSE(ServerSaw(R"("cmd": "USER", "arg": "update", "tls": false)"));
+    EXPECT_EQ(CountLines(LogLines(), "The server refused AUTH TLS: logged in without encryption"), 0);
+    EXPECT_TRUE(boxes_.empty());
+}
+
+}  // namespace
+}  // namespace velt::test
+
+namespace velt::test {
+namespace {
+
+// A server that sends more than it listed is cut off at the listed size; one
+// whose file has no listed size ("VERSION.INI") at 8 MiB.
+TEST_F(SessionFaults, TransfersStopAtTheirSize) {
+    Put("private/update/GAME/1005ABCD.EXE", Pattern(200000));
+    Put("private/update/GAME/VERSION.INI", "[VerRef]\r\n1.0.0.0=1.0.0.2\r\n" + Pattern(9 * 1024 * 1024));
+    ASSERT_TRUE(Serve(ServerKind::Pyftpdlib));
+    CVELTInternetHook hook(&owner_);
+    ASSERT_TRUE(hook.OpenSession());
+    EXPECT_FALSE(hook.RetrieveFile("/GAME/1005ABCD.EXE", "C:\\DL\\1005ABCD.EXE", 1000));
+    ASSERT_FALSE(owner_.progress.empty());
+    EXPECT_LE(owner_.progress.back(), 1000u);
+    EXPECT_LE(std::filesystem::file_size(HostC("DL/1005ABCD.EXE")), 1000u);
+    EXPECT_TRUE(LogHas("More data than listed - Closing connection"));
+
+    owner_.progress.clear();
+    CVELTProduct p = Product("GAME", "0.0.0.0");
+    p.Version = "1.0.0.0";
+    EXPECT_TRUE(hook.CrossReference(p));
+    EXPECT_EQ(p.PatchVersion, "0.0.0.0");
+    ASSERT_FALSE(owner_.progress.empty());
+    EXPECT_LE(owner_.progress.back(), static_cast<DWORD>(kMostUnlistedBytes));
+}
+
+// Listing entries that are directories are never taken for an archive.
+TEST_F(SessionFaults, ListedDirectoryIsNoUpdate) {
+    std::filesystem::create_directories(root_ + "/private/update/GAME/1005AAAA.EXE");
+    std::filesystem::create_directories(root_ + "/private/update/ONLYDIR/1005AAAA.EXE");
+    Put("private/update/GAME/1005ZZZZ.EXE", Pattern(7));
+    ASSERT_TRUE(Serve(ServerKind::Pyftpdlib, R"({"list_order": ["1005AAAA.EXE", "1005ZZZZ.EXE"]})"));
+    CVELTInternetHook hook(&owner_);
+    ASSERT_TRUE(hook.OpenSession());
+    CVELTProduct p = Product("GAME", "1005");
+    EXPECT_TRUE(hook.FindUpdate(p, "EXE"));
+    EXPECT_EQ(p.DirName, "/GAME/1005ZZZZ.EXE");
+    CVELTProduct only = Product("ONLYDIR", "1005");
+    EXPECT_FALSE(hook.FindUpdate(only, "EXE"));
+    EXPECT_EQ(only.DirName, "No updates available");
+}
+
+}  // namespace
+}  // namespace velt::test

@@ -209,6 +209,8 @@ TEST_P(SessionOnBothServers, OneRunWordForWord) {
                               "Verbindung zu 127.0.0.1 wird hergestellt",
                               "Verbindung wird überprüft",
                               "Logging into external servers",
+                              // neither test server offers TLS: said once
+                              "The server refused AUTH TLS: logged in without encryption",
                               "Prüfung läuft auf /private/update/VELTPATCH/4000????.EXE",
                               "No updates available",
                               "Logging into external servers",
