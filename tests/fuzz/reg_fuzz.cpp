@@ -23,8 +23,11 @@ void CheckRoundTrip(const velt::RegFileOp& op) {
     if (!velt::ParseRegFile(text, again, error)) __builtin_trap();
     if (again.size() != 2 || again[0].kind != velt::RegFileOp::Kind::CreateKey || again[0].key != op.key) __builtin_trap();
     const auto& v = again[1];
+    // An empty REG_SZ is written "" and reads back as one zero byte, as on Windows.
+    bool emptyString = op.type == 1 && op.data.empty();
+    std::string expected = emptyString ? std::string(1, '\0') : op.data;
     if (v.kind != velt::RegFileOp::Kind::SetValue || v.key != op.key || v.name != op.name || v.type != op.type ||
-        v.data != op.data)
+        v.data != expected)
         __builtin_trap();
 }
 
