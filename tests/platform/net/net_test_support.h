@@ -75,4 +75,42 @@ protected:
     HINTERNET session_ = nullptr;
 };
 
+// The entry points a caller reaches, however it binds them.
+struct LoginEntries {
+    PFN_InternetOpenA open;
+    PFN_InternetConnectA connect;
+    PFN_InternetCloseHandle close;
+    PFN_InternetGetLastResponseInfoA response;
+};
+
+// A bad handle, a wrong password and the right one on a real server: the
+// library's errors and reply texts reach the caller's GetLastError.
+inline void ExpectErrorsReachTheCaller(const LoginEntries& e) {
+    SetLastError(kSentinel);
+    EXPECT_FALSE(e.close(reinterpret_cast<HINTERNET>(0x1234)));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+
+    const std::string dir = MakeTempDir("veltlogin");
+    FtpServer server({dir});
+    ASSERT_TRUE(server.Start()) << server.Error();
+    HINTERNET session =
+        e.open("VELTPat", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, INTERNET_FLAG_NO_CACHE_WRITE);
+    ASSERT_NE(session, nullptr);
+    SetLastError(kSentinel);
+    EXPECT_EQ(e.connect(session, "127.0.0.1", static_cast<INTERNET_PORT>(server.Port()), "update", "wrong",
+                        INTERNET_SERVICE_FTP, 0, 1),
+              nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_INTERNET_INCORRECT_PASSWORD);
+    char text[256];
+    DWORD code = 0, length = sizeof text;
+    ASSERT_TRUE(e.response(&code, text, &length));
+    EXPECT_STREQ(text, "530 Authentication failed.");
+    HINTERNET c = e.connect(session, "127.0.0.1", static_cast<INTERNET_PORT>(server.Port()), "update", "moonpetal",
+                            INTERNET_SERVICE_FTP, 0, 1);
+    EXPECT_NE(c, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    EXPECT_TRUE(e.close(session));
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace velt::test

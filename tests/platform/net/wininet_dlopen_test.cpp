@@ -38,36 +38,11 @@ TEST_F(DlopenTest, EveryEntryPointIsThere) {
 }
 
 TEST_F(DlopenTest, ErrorsReachTheCallersGetLastError) {
-    auto open = Get<PFN_InternetOpenA>("InternetOpenA");
-    auto connect = Get<PFN_InternetConnectA>("InternetConnectA");
-    auto close = Get<PFN_InternetCloseHandle>("InternetCloseHandle");
-    auto response = Get<PFN_InternetGetLastResponseInfoA>("InternetGetLastResponseInfoA");
-    ASSERT_TRUE(open && connect && close && response);
-
-    SetLastError(kSentinel);
-    EXPECT_FALSE(close(reinterpret_cast<HINTERNET>(0x1234)));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
-
-    const std::string dir = MakeTempDir("veltdl");
-    FtpServer server({dir});
-    ASSERT_TRUE(server.Start()) << server.Error();
-    HINTERNET session = open("VELTPat", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, INTERNET_FLAG_NO_CACHE_WRITE);
-    ASSERT_NE(session, nullptr);
-    SetLastError(kSentinel);
-    EXPECT_EQ(connect(session, "127.0.0.1", static_cast<INTERNET_PORT>(server.Port()), "update", "wrong",
-                      INTERNET_SERVICE_FTP, 0, 1),
-              nullptr);
-    EXPECT_EQ(GetLastError(), ERROR_INTERNET_INCORRECT_PASSWORD);
-    char text[256];
-    DWORD code = 0, length = sizeof text;
-    ASSERT_TRUE(response(&code, text, &length));
-    EXPECT_STREQ(text, "530 Authentication failed.");
-    HINTERNET c = connect(session, "127.0.0.1", static_cast<INTERNET_PORT>(server.Port()), "update", "moonpetal",
-                          INTERNET_SERVICE_FTP, 0, 1);
-    EXPECT_NE(c, nullptr);
-    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
-    EXPECT_TRUE(close(session));
-    std::filesystem::remove_all(dir);
+    LoginEntries e{Get<PFN_InternetOpenA>("InternetOpenA"), Get<PFN_InternetConnectA>("InternetConnectA"),
+                   Get<PFN_InternetCloseHandle>("InternetCloseHandle"),
+                   Get<PFN_InternetGetLastResponseInfoA>("InternetGetLastResponseInfoA")};
+    ASSERT_TRUE(e.open && e.connect && e.close && e.response);
+    ExpectErrorsReachTheCaller(e);
 }
 
 }  // namespace
