@@ -20,6 +20,9 @@ constexpr const char* kLoginFailedText =
     "Ihre Internet-Verbindung ist ungültig.\nBitte überprüfen Sie Ihre Einstellungen, und versuchen Sie es noch "
     "einmal.";
 constexpr const char* kNoUpdates = "No updates available";
+constexpr const char* kRegistryBusyText =
+    "Die Einstellungen der AutoAktualisierung können nicht gelesen werden: Die Registrierung ist gesperrt oder "
+    "nicht lesbar.\nBitte versuchen Sie es in einigen Augenblicken noch einmal.";
 constexpr DWORD kReplyTextSize = 256;
 constexpr DWORD kLevelWidth = 11;
 
@@ -56,6 +59,13 @@ void CVELTInternetHook::Pump() { PumpMessages(owner_ ? owner_->OwnerWindow() : n
 bool CVELTInternetHook::OpenSession() {
     BusyCursor busy;
     if (!settingsGiven_) settings_ = ReadUpdateServerSettings();
+    if (settings_.status != ERROR_SUCCESS && settings_.status != ERROR_FILE_NOT_FOUND) {
+        // Not a bad connection: the settings could not be read at all (the
+        // registry held by another program's transaction, or unreadable).
+        LogPrintf("Registry not readable (error %ld): settings not read\n", static_cast<long>(settings_.status));
+        MessageBoxA(owner_->OwnerWindow(), kRegistryBusyText, AppName(), MB_OK);
+        return false;
+    }
     owner_->ShowStatus("Internet-Verbindung wird hergestellt.");
     session_ = InternetOpenA(kUpdateAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
     LogPrintf("Verbindung zu %s wird hergestellt\n", settings_.host.c_str());

@@ -5,7 +5,16 @@
 UpdateServerSettings ReadUpdateServerSettings() {
     UpdateServerSettings s;
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUpdateSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return s;
+    s.status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUpdateSettingsKey, 0, KEY_READ, &key);
+    if (s.status != ERROR_SUCCESS) return s;
+    // The key may open from what is known while its values cannot be read.
+    DWORD type = 0, size = 0;
+    const LONG probe = RegQueryValueExA(key, "UpdateServer", nullptr, &type, nullptr, &size);
+    if (probe != ERROR_SUCCESS && probe != ERROR_FILE_NOT_FOUND) {
+        s.status = probe;
+        RegCloseKey(key);
+        return s;
+    }
     s.host = ReadSettingString(key, "UpdateServer");
     const DWORD port = ReadSettingNumber(key, "UpdatePort");
     s.port = port <= 0xFFFF ? static_cast<WORD>(port) : 0;

@@ -14,6 +14,10 @@ struct UpdateServerSettings {
     std::string password;  // never logged or shown
     bool passive = false;  // passive FTP for users behind NAT; active otherwise
     bool requireTls = false;  // no login unless the server completes AUTH TLS
+    // Of reading the key: ERROR_FILE_NOT_FOUND when it is missing; any other
+    // failure (ERROR_LOCK_VIOLATION: held by another program) means the
+    // registry cannot be read now.
+    LONG status = ERROR_SUCCESS;
 };
 
 // Reads "UpdateServer", "UpdatePort", "UpdateUser", "UpdatePassword" and

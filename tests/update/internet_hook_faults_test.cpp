@@ -8,6 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/core/root.h"
+
 #include "platform/files/files.h"
 #include "tests/support/temp_root.h"
 #include "tests/update/session_fixture.h"
@@ -466,6 +472,58 @@ TEST_F(SessionFaults, ListedDirectoryIsNoUpdate) {
     CVELTProduct only = Product("ONLYDIR", "1005");
     EXPECT_FALSE(hook.FindUpdate(only, "EXE"));
     EXPECT_EQ(only.DirName, "No updates available");
+}
+
+}  // namespace
+}  // namespace velt::test
+
+namespace velt::test {
+namespace {
+
+// Another program holds the registry (an exclusive transaction that has
+// written): the session says that the settings cannot be read, not that the
+// connection is bad, and contacts no server.
+TEST_F(SessionFaults, LockedRegistryIsToldAsSuch) {
+    ASSERT_TRUE(Serve(ServerKind::Pyftpdlib));
+    int locked[2], release[2];
+    ASSERT_EQ(pipe(locked), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const std::string db = velt::RootDir() + "/registry.db";
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(locked[0]);
+        close(release[1]);
+        sqlite3* handle = nullptr;
+        if (sqlite3_open(db.c_str(), &handle) != SQLITE_OK ||
+            sqlite3_exec(handle,
+                         "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; CREATE TABLE IF NOT EXISTS lockprobe(x); "
+                         "INSERT INTO lockprobe VALUES (1);",
+                         nullptr, nullptr, nullptr) != SQLITE_OK)
+            _exit(2);
+        char c = 'L';
+        if (write(locked[1], &c, 1) != 1) _exit(3);
+        while (read(release[0], &c, 1) > 0) {
+        }
+        sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(handle);
+        _exit(0);
+    }
+    close(locked[1]);
+    close(release[0]);
+    char c = 0;
+    ASSERT_EQ(read(locked[0], &c, 1), 1);
+    {
+        CVELTInternetHook hook(&owner_);
+        EXPECT_FALSE(hook.OpenSession());
+    }
+    close(release[1]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].find("Die Registrierung ist gesperrt oder nicht lesbar."), std::string::npos)
+        << boxes_[0];
+    EXPECT_FALSE(ServerSaw(R"("cmd": "USER")"));
 }
 
 }  // namespace
