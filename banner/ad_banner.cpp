@@ -66,7 +66,6 @@ BEGIN_MESSAGE_MAP(CAdBanner, CWnd)
     ON_WM_PAINT()
     ON_MESSAGE(WM_LBUTTONDOWN, &CAdBanner::OnLButtonDown)
     ON_MESSAGE(WM_MOUSEMOVE, &CAdBanner::OnMouseMove)
-    ON_MESSAGE(CAdBanner::WM_ARM_TIMER, &CAdBanner::OnArmTimer)
 END_MESSAGE_MAP()
 
 CAdBanner::CAdBanner() {
@@ -136,6 +135,9 @@ void CAdBanner::Start() {
         PaintDefault(&dc, client, paint_, *this);
     }
     StartJob(Job::Start);
+    // Armed here on the window's thread; its ticks rotate nothing before the
+    // list has come, so the jobs never need to touch the window.
+    if (GetSafeHwnd() && !timerId_) timerId_ = SetTimer(kRotationTimer, kRotationPeriod);
     EndWaitCursor();
 }
 
@@ -177,7 +179,6 @@ void CAdBanner::AwaitJob(CAdBannerThread* const& slot) {
 void CAdBanner::Stop() {
     stopping_ = true;
     abortFetch_ = true;
-    ++generation_;
     if (timerId_) {
         KillTimer(timerId_);
         timerId_ = 0;
@@ -214,15 +215,7 @@ void CAdBanner::RunStartJob() {
         internetBound_ = true;
         if (bound) StartJob(Job::List);
     }
-    // Timers belong to the window's thread: the arming goes there.
-    if (!stopping_) PostMessage(WM_ARM_TIMER, generation_.load(), 0);
-    Invalidate(FALSE);
-}
-
-LRESULT CAdBanner::OnArmTimer(WPARAM generation, LPARAM) {
-    if (generation != generation_.load() || stopping_ || state_ == AdBannerState::Idle) return 0;
-    timerId_ = SetTimer(kRotationTimer, kRotationPeriod);
-    return 0;
+    repaintWanted_ = true;
 }
 
 void CAdBanner::RunListJob() {
@@ -235,7 +228,7 @@ void CAdBanner::RunListJob() {
     // The table is published by this store; the user-interface thread reads
     // it only in this state.
     state_ = AdBannerState::ShowingAds;
-    Invalidate(FALSE);
+    repaintWanted_ = true;
 }
 
 void CAdBanner::RunImageJob() {
@@ -248,7 +241,7 @@ void CAdBanner::RunImageJob() {
         FindClose(find);
         if (found.nFileSizeHigh == 0 && found.nFileSizeLow == static_cast<DWORD>(e.Size)) {
             reloadPicture_ = true;
-            Invalidate(FALSE);
+            repaintWanted_ = true;
         } else {
             LogPrintf("AdBanner: %s has %lu bytes, not %d\n", e.File.c_str(),
                       static_cast<unsigned long>(found.nFileSizeLow), e.Size);
@@ -264,6 +257,8 @@ void CAdBanner::RunImageJob() {
 // --- rotation ---------------------------------------------------------------
 
 void CAdBanner::OnTimer(UINT_PTR) {
+    // What the jobs changed is painted from here, on the window's thread.
+    if (repaintWanted_.exchange(false)) Invalidate(FALSE);
     RotationStep();
     HoverCheck();
 }

@@ -3,7 +3,7 @@
 // ads, fetching each picture into the cache the first time it comes up.
 // Pings, list and picture downloads run on short-lived job threads
 // (CAdBannerThread); everything that touches the window runs on the
-// user-interface thread, driven by a 100 ms timer. A failed or hostile
+// user-interface thread, driven by a 100 ms timer armed by Start. A failed or hostile
 // banner only ever shows its default picture.
 #pragma once
 
@@ -29,8 +29,6 @@ class CAdBanner : public CWnd, public CAdPaintSite {
 public:
     static constexpr UINT_PTR kRotationTimer = 2;
     static constexpr UINT kRotationPeriod = 100;
-    // Posted by the start job: the timer is armed on the window's thread.
-    static constexpr UINT WM_ARM_TIMER = 0x0400 + 0x0AB;
 
     // The defaults below; the endpoints from the settings; makes the cache.
     CAdBanner();
@@ -112,7 +110,6 @@ protected:
     void OnPaint();
     LRESULT OnLButtonDown(WPARAM flags, LPARAM point);
     LRESULT OnMouseMove(WPARAM flags, LPARAM point);
-    LRESULT OnArmTimer(WPARAM generation, LPARAM);
     DECLARE_MESSAGE_MAP()
 
     // The rotation step of every tick.
@@ -146,8 +143,8 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<bool> abortFetch_{false};
     UINT_PTR timerId_ = 0;
-    // Posted arming requests of a start before the last Stop are stale.
-    std::atomic<unsigned> generation_{0};
+    // Set by the jobs: the next tick repaints (they never touch the window).
+    std::atomic<bool> repaintWanted_{false};
     AdPaintState paint_;
     AdFrame frame_;
 
