@@ -1,5 +1,6 @@
 #include "platform/net/ftp_connection.h"
 
+#include <chrono>
 #include <ctime>
 
 #include "platform/core/text.h"
@@ -8,6 +9,8 @@
 namespace velt::net {
 
 namespace {
+
+constexpr DWORD kMostListingMs = 60000;
 
 std::string ToServer(const std::string& cp1252) { return velt::Cp1252ToUtf8(cp1252); }
 
@@ -88,7 +91,15 @@ bool FtpConnection::Find(const std::string& pattern, std::vector<ListingEntry>* 
     const std::string target = AbsolutePath(directory);
     std::lock_guard lock(pool_->mutex);
     auto t = NewTransfer(FtpUrlForDirectory(origin_, target), Transfer::Mode::Collect);
-    if (!t->RunToEnd(error)) return false;
+    // A listing that never ends (a server that drips it) is a dead
+    // connection, however steadily its bytes come.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ScaledTimeout(kMostListingMs));
+    if (!t->Drive([&deadline] { return std::chrono::steady_clock::now() > deadline; }, error)) return false;
+    if (!t->Done()) {
+        t->Cancel();
+        *error = ERROR_INTERNET_TIMEOUT;
+        return false;
+    }
     if (!t->Succeeded()) {
         *error = t->Failure();
         return false;

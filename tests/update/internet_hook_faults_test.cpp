@@ -528,3 +528,29 @@ TEST_F(SessionFaults, LockedRegistryIsToldAsSuch) {
 
 }  // namespace
 }  // namespace velt::test
+
+namespace velt::test {
+namespace {
+
+// A listing that keeps coming (here 1500 lines at 2000 bytes a second) and
+// would end only after minutes: after 60 s of personality time it counts as
+// a dead connection.
+TEST_F(SessionFaults, ListingThatNeverEndsIsADeadConnection) {
+    setenv("VELTPAT_TIME_SCALE", "100", 1);
+    Put("private/update/GAME/1005ABCD.EXE", Pattern(10));
+    std::string lines = "[";
+    for (int i = 0; i < 1500; ++i)
+        lines += std::string(i ? "," : "") + "\"-rw-r--r--   1 owner    group    10 Jan 01 00:00 FILLER" +
+                 std::to_string(i) + ".DAT\"";
+    lines += "]";
+    ASSERT_TRUE(Serve(ServerKind::Pyftpdlib, R"({"rate": 2000, "lines": )" + lines + "}"));
+    CVELTInternetHook hook(&owner_);
+    ASSERT_TRUE(hook.OpenSession());
+    CVELTProduct p = Product("GAME", "1005");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(hook.FindUpdate(p, "EXE"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+}  // namespace
+}  // namespace velt::test
