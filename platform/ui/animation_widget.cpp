@@ -1,4 +1,5 @@
 #include "platform/ui/animation_widget.h"
+#include "platform/ui/resource_image.h"
 
 #include <QImage>
 #include <QPainter>
@@ -54,7 +55,7 @@ bool AnimationWidget::Open(int resourceId) {
     Close();
     const AnimationResourceData* clip = FindAnimationResource(resourceId);
     if (!clip || clip->frameWidth <= 0 || clip->frameCount <= 0) return false;
-    QImage strip = QImage::fromData(clip->png, static_cast<int>(clip->length), "PNG");
+    QImage strip = DecodeResourceImage(clip->png, clip->length, "PNG");
     if (strip.isNull()) return false;
     for (int i = 0; i < clip->frameCount && (i + 1) * clip->frameWidth <= strip.width(); ++i)
         frames_.push_back(QPixmap::fromImage(strip.copy(i * clip->frameWidth, 0, clip->frameWidth, strip.height())));

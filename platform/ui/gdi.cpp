@@ -1,4 +1,5 @@
 #include "platform/ui/gdi.h"
+#include "platform/ui/resource_image.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -212,7 +213,7 @@ LOGFONTA DescriptionOf(const QFont& font, int dpiY) {
 QImage BitmapResourceImage(int id) {
     const BitmapResourceData* data = FindBitmapResource(id);
     if (!data) return QImage();
-    QImage image = QImage::fromData(data->bmp, static_cast<int>(data->length), "BMP");
+    QImage image = DecodeResourceImage(data->bmp, data->length, "BMP");
     return image.isNull() ? image : image.convertToFormat(QImage::Format_RGB32);
 }
 

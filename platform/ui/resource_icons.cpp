@@ -1,4 +1,5 @@
 #include "platform/ui/resource_icons.h"
+#include "platform/ui/resource_image.h"
 
 #include <QImage>
 #include <map>
@@ -52,9 +53,9 @@ HICON LoadIconA(HINSTANCE, LPCSTR iconName) {
     auto images = std::make_unique<IconImages>();
     images->id = id;
     for (std::size_t i = 0; i < data->count; ++i) {
-        QImage image;
         const auto& d = data->images[i];
-        if (image.loadFromData(d.png, static_cast<int>(d.length), "PNG")) images->images.push_back(image);
+        QImage image = velt::ui::DecodeResourceImage(d.png, d.length, "PNG");
+        if (!image.isNull()) images->images.push_back(image);
     }
     if (images->images.empty()) {
         SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
