@@ -32,6 +32,13 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kPairs = 9;
 
+// VELTPAT_STARTUP_UTILITY times another build of the utility (one from
+// before a change) against the same reference.
+std::string Utility() {
+    const char* other = std::getenv("VELTPAT_STARTUP_UTILITY");
+    return other && *other ? other : VELT_STARTUP_UTILITY;
+}
+
 struct Display {
     velt::test::Xvfb server;
     xcb_connection_t* connection = nullptr;
@@ -117,7 +124,7 @@ double TimeToFirstWindow(const std::string& program) {
 
 void BM_StartupVersusHelloPairs(benchmark::State& state) {
     velt::bench::PairedTiming timing;
-    if (TimeToFirstWindow(VELT_STARTUP_UTILITY) < 0 || TimeToFirstWindow(VELT_STARTUP_HELLO) < 0) {
+    if (TimeToFirstWindow(Utility()) < 0 || TimeToFirstWindow(VELT_STARTUP_HELLO) < 0) {
         state.SkipWithError("a program showed no window");
         return;
     }
@@ -127,9 +134,9 @@ void BM_StartupVersusHelloPairs(benchmark::State& state) {
             double utility = -1, hello = -1;
             if (i % 2) {
                 hello = TimeToFirstWindow(VELT_STARTUP_HELLO);
-                utility = TimeToFirstWindow(VELT_STARTUP_UTILITY);
+                utility = TimeToFirstWindow(Utility());
             } else {
-                utility = TimeToFirstWindow(VELT_STARTUP_UTILITY);
+                utility = TimeToFirstWindow(Utility());
                 hello = TimeToFirstWindow(VELT_STARTUP_HELLO);
             }
             if (utility < 0 || hello < 0) {
