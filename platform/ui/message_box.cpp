@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -108,6 +110,25 @@ int ShowDialog(HWND owner, const MessageBoxCall& call) {
     return escape ? escape : buttons.front().id;
 }
 
+int DefaultAnswer(UINT type) {
+    auto buttons = MessageBoxButtons(type);
+    size_t def = (type & MB_DEFMASK) >> 8;
+    return buttons[def < buttons.size() ? def : 0].id;
+}
+
+// Widgets live on the GUI thread only. A worker must not wait there for the
+// user either: the GUI thread may be waiting for that worker (a join), so the
+// box is queued to it and the worker goes on with the default button.
+bool OffGuiThread(HWND owner, const MessageBoxCall& call) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app ? QThread::currentThread() == app->thread() : gettid() == getpid()) return false;
+    if (app)
+        QMetaObject::invokeMethod(app, [owner, call] { ShowDialog(owner, call); }, Qt::QueuedConnection);
+    else  // no GUI thread to show it on: not lost without a trace
+        std::fprintf(stderr, "%s: %s\n", call.caption.c_str(), call.text.c_str());
+    return true;
+}
+
 }  // namespace
 
 void SetMessageBoxResponder(MessageBoxResponder responder) {
@@ -143,5 +164,6 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
         AppendLog(log, call);
         return AnswerByName(type);
     }
+    if (OffGuiThread(owner, call)) return DefaultAnswer(type);
     return ShowDialog(owner, call);
 }

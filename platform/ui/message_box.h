@@ -55,6 +55,9 @@ constexpr int IDCONTINUE = 11;
 // box's first button, or the button that VELTPAT_MESSAGEBOX_ANSWER names
 // ("OK", "CANCEL", "YES", "NO", "ABORT", "RETRY", "IGNORE", "TRYAGAIN",
 // "CONTINUE") when the box has it.
+//
+// Off the GUI thread, the box is queued to the GUI thread and the call
+// returns at once with the default button.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
 namespace velt::ui {

@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <future>
+#include <memory>
+#include <thread>
 
 #include "platform/ui/screen_text.h"
 #include "tests/platform/ui/ui_test.h"
@@ -203,6 +206,26 @@ TEST_F(MessageBoxTest, DefaultButtonAnswersEnter) {
     EXPECT_EQ(def, "Nein");
     WhenShown([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
     EXPECT_EQ(MessageBoxA(nullptr, "x", "y", MB_YESNOCANCEL), IDYES);
+}
+
+TEST_F(MessageBoxTest, WorkerThreadQueuesTheBoxToTheGuiThread) {
+    // Detached: a worker stuck in a dialog of its own must fail the test, not hang it in a join.
+    auto answer = std::make_shared<std::promise<int>>();
+    std::future<int> result = answer->get_future();
+    std::thread([answer] {
+        answer->set_value(MessageBoxA(nullptr, "Unable to locate ICMP.DLL!", "Ping Failure",
+                                      MB_YESNO | MB_DEFBUTTON2 | MB_ICONSTOP));
+    }).detach();
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_EQ(result.get(), IDNO);  // the default button, without waiting for the user
+
+    std::string shown;
+    WhenShown([&](QMessageBox* box) {
+        shown = velt::ui::FromScreen(box->windowTitle()) + ": " + velt::ui::FromScreen(box->text());
+        Button(box, "Ja")->click();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.empty(); }, 60000));
+    EXPECT_EQ(shown, "Ping Failure: Unable to locate ICMP.DLL!");
 }
 
 }  // namespace
