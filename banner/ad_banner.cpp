@@ -5,6 +5,7 @@
 #include "banner/popup_ctrl.h"
 #include "common/diagnostic_log.h"
 #include "common/settings.h"
+#include "platform/process/process.h"
 #include "platform/process/threads.h"
 #include "platform/files/files.h"
 #include "platform/registry/registry.h"
@@ -162,7 +163,25 @@ void CAdBanner::JobEnded(CAdBannerThread* job) {
     std::lock_guard<std::mutex> lock(jobsMutex_);
     if (startJob_ == job) startJob_ = nullptr;
     if (listJob_ == job) listJob_ = nullptr;
+    if (HANDLE thread = job->TakeThreadHandle()) endedThreads_.push_back(thread);
     jobsDone_.notify_all();
+}
+
+void CAdBanner::ReapEndedThreads(bool wait) {
+    std::vector<HANDLE> threads;
+    {
+        std::lock_guard<std::mutex> lock(jobsMutex_);
+        threads.swap(endedThreads_);
+    }
+    std::vector<HANDLE> running;
+    for (HANDLE thread : threads) {
+        if (WaitForSingleObject(thread, wait ? INFINITE : 0) == WAIT_TIMEOUT)
+            running.push_back(thread);
+        else
+            CloseHandle(thread);
+    }
+    std::lock_guard<std::mutex> lock(jobsMutex_);
+    endedThreads_.insert(endedThreads_.end(), running.begin(), running.end());
 }
 
 bool CAdBanner::HasJobs() const {
@@ -191,6 +210,7 @@ void CAdBanner::Stop() {
     popupShownTick_ = 0;
     AwaitJob(startJob_);
     AwaitJob(listJob_);
+    ReapEndedThreads(true);
     imageFetchPending_ = false;
     if (internetBound_) {
         ReleaseBannerInternet();
@@ -261,6 +281,7 @@ void CAdBanner::OnTimer(UINT_PTR) {
     if (repaintWanted_.exchange(false)) Invalidate(FALSE);
     RotationStep();
     HoverCheck();
+    ReapEndedThreads(false);  // a long rotation must not pile up handles
 }
 
 void CAdBanner::RotationStep() {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "banner/ad_list.h"
 #include "banner/ad_painting.h"
@@ -122,6 +123,8 @@ private:
     bool StartJob(Job kind);
     // The job's last act on the banner: clears its slot.
     void JobEnded(CAdBannerThread* job);
+    // Closes the handles of ended job threads; with wait, waits for them first.
+    void ReapEndedThreads(bool wait);
     // Raises the job's priority and waits until it has ended.
     void AwaitJob(CAdBannerThread* const& slot);
     void Click();
@@ -154,6 +157,9 @@ private:
     std::condition_variable jobsDone_;
     CAdBannerThread* startJob_ = nullptr;
     CAdBannerThread* listJob_ = nullptr;
+    // Threads of ended jobs: their tail still runs after JobEnded, so Stop
+    // waits for them (nothing may outlive the banner, nor race process exit).
+    std::vector<HANDLE> endedThreads_;
     CPingLock pingLock_;  // one echo at a time
 
     std::unique_ptr<CPopupCtrl> popup_;

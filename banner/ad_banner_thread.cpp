@@ -30,6 +30,12 @@ void CAdBannerThread::Discard() {
     if (ResumeThread(thread_) == 0xFFFFFFFFu) delete this;
 }
 
+HANDLE CAdBannerThread::TakeThreadHandle() {
+    HANDLE h = thread_;
+    thread_ = nullptr;
+    return h;
+}
+
 void CAdBannerThread::RaisePriority() { SetThreadPriority(thread_, THREAD_PRIORITY_HIGHEST); }
 
 DWORD CAdBannerThread::Main(LPVOID self) {

@@ -19,6 +19,8 @@ public:
     bool Resume();
     // Before Resume only: the thread never runs and the object goes.
     void Discard();
+    // Hands the thread handle over: its holder waits for the thread's end.
+    HANDLE TakeThreadHandle();
     void RaisePriority();
     Kind GetKind() const { return kind_; }
 

@@ -2,6 +2,7 @@
 // fetch decision, clicks, the popup's hover logic, and stops at any moment.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -227,7 +228,10 @@ TEST_F(BannerTest, StartStopCyclesAtRandomMoments) {
     CAdBanner& first = StartBanner();
     first.Stop();
     std::srand(12);
-    for (int cycle = 0; cycle < 100; ++cycle) {
+    // Fewer cycles for slow builds (sanitizers): VELTPAT_BANNER_CYCLES.
+    const char* cycles = std::getenv("VELTPAT_BANNER_CYCLES");
+    int count = cycles ? std::atoi(cycles) : 100;
+    for (int cycle = 0; cycle < count; ++cycle) {
         SCOPED_TRACE(cycle);
         banner_.reset();
         banner_ = std::make_unique<CAdBanner>();
