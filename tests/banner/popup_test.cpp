@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 
 #include "platform/ui/application.h"
 #include "platform/ui/gdi.h"
@@ -12,6 +16,7 @@
 #include "platform/ui/window_styles.h"
 #include "platform/ui/window_surface.h"
 #include "tests/banner/banner_fixture.h"
+#include "tests/support/xvfb.h"
 
 namespace {
 
@@ -108,6 +113,60 @@ TEST_F(PopupTest, SizeColoursFontAndPainting) {
     EXPECT_EQ(place.left, 120);
     popup_->Show(false);
     EXPECT_FALSE(popup_->IsWindowVisible());
+}
+
+// On a real X server: what the screen shows where the popup is, read back
+// from the server, not from the window's own pixels.
+class PopupOnScreenTest : public velt::test::XvfbTest {
+protected:
+    void SetUp() override {
+        XvfbTest::SetUp();
+        if (HasFatalFailure()) return;
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        ASSERT_NE(velt::ui::EnsureApplication(), nullptr);
+    }
+    void TearDown() override {
+        velt::ui::DestroyApplication();
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        XvfbTest::TearDown();
+    }
+};
+
+TEST_F(PopupOnScreenTest, ScreenShowsTheBackgroundAndTheText) {
+    CWnd owner;
+    RECT r{20, 20, 220, 120};
+    ASSERT_TRUE(owner.Create(nullptr, "Owner", WS_POPUP | WS_VISIBLE, r, nullptr, 0));
+    CPopupCtrl popup;
+    ASSERT_TRUE(popup.Create(&owner));
+    popup.SetText("Jetzt im Shop");
+    POINT at{300, 300};
+    popup.Show(true, &at);
+    RECT place{};
+    popup.GetWindowRect(&place);
+    const int w = place.right - place.left, h = place.bottom - place.top;
+    ASSERT_GT(w, 8);
+    ASSERT_GT(h, 4);
+    const COLORREF backRef = popup.BackColour();
+    const unsigned backRgb = (GetRValue(backRef) << 16) | (GetGValue(backRef) << 8) | GetBValue(backRef);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    int backPixels = 0, textPixels = 0;
+    auto shown = [&] {
+        QImage shot = screen->grabWindow(0, place.left, place.top, w, h).toImage();
+        if (shot.width() < w || shot.height() < h) return false;
+        backPixels = textPixels = 0;
+        for (int y = 1; y < h - 1; ++y)
+            for (int x = 1; x < w - 1; ++x) {
+                unsigned p = shot.pixel(x, y) & 0xFFFFFF;
+                if (p == backRgb) ++backPixels;
+                else if (qGray(p) < 128) ++textPixels;
+            }
+        return backPixels > (w - 2) * (h - 2) / 2 && textPixels > 10;
+    };
+    EXPECT_TRUE(velt::test::PumpUntil(shown, 20000))
+        << "background pixels " << backPixels << ", text pixels " << textPixels << " of " << w << "x" << h;
+    popup.DestroyWindow();
+    owner.DestroyWindow();
 }
 
 }  // namespace
