@@ -10,6 +10,9 @@ namespace velt::net {
 
 namespace {
 
+constexpr long kLowestBytesPerSecond = 64;
+constexpr DWORD kLowSpeedMs = 60000;
+
 double TimeScaleFromEnvironment() {
     const char* text = std::getenv("VELTPAT_TIME_SCALE");
     if (!text || !*text) return 1.0;
@@ -61,6 +64,10 @@ void ApplySessionOptions(CURL* easy, const SessionSettings& s, Protocol protocol
     const long responseMs = ScaledTimeout(s.receiveTimeoutMs);
     curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, std::max(1L, (responseMs + 999) / 1000));
     curl_easy_setopt(easy, CURLOPT_ACCEPTTIMEOUT_MS, responseMs);
+    // A server that drips its data holds the session as a silent one would:
+    // below 64 bytes/s for a minute, the connection counts as dead.
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, kLowestBytesPerSecond);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, ScaledTimeout(kLowSpeedMs) / 1000);
     // The peer's certificate and name are always checked.
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);

@@ -554,3 +554,23 @@ TEST_F(SessionFaults, ListingThatNeverEndsIsADeadConnection) {
 
 }  // namespace
 }  // namespace velt::test
+
+namespace velt::test {
+namespace {
+
+// A download that drips a few bytes a second would take minutes: below
+// 64 bytes/s for 60 s of personality time it fails as a dead connection.
+TEST_F(SessionFaults, DownloadThatDripsIsADeadConnection) {
+    setenv("VELTPAT_TIME_SCALE", "100", 1);
+    Put("private/update/GAME/1005ABCD.EXE", Pattern(2000));
+    ASSERT_TRUE(Serve(ServerKind::Pyftpdlib, R"({"rate": 4})"));
+    CVELTInternetHook hook(&owner_);
+    ASSERT_TRUE(hook.OpenSession());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(hook.RetrieveFile("/GAME/1005ABCD.EXE", "C:\\DL\\1005ABCD.EXE", 2000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    EXPECT_TRUE(LogHas("Can't read the file - Closing connection"));
+}
+
+}  // namespace
+}  // namespace velt::test
