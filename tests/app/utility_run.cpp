@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -33,6 +34,12 @@ UtilityRun RunUtility(const std::vector<std::string>& args, const std::string& h
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent) _exit(127);
         setpgid(0, 0);
+        // Core dumps allowed, as on many desktops: the utility turns them off itself.
+        rlimit core{};
+        if (getrlimit(RLIMIT_CORE, &core) == 0) {
+            core.rlim_cur = core.rlim_max;
+            setrlimit(RLIMIT_CORE, &core);
+        }
         if (chdir(hostCwd.c_str()) != 0) _exit(126);
         setenv("VELTPAT_MESSAGEBOX_LOG", boxes.c_str(), 1);
         setenv("VELTPAT_HELP_LOG", help.c_str(), 1);

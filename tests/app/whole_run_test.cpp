@@ -3,8 +3,11 @@
 // to files instead of the screen.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "platform/registry/registry.h"
@@ -114,6 +117,7 @@ protected:
         std::thread closer([&] {
             while (!done) {
                 if (HWND w = FindWindowA(nullptr, kWizardTitle)) {
+                    if (!wizardSeen_) coreLimit_ = UtilityCoreLimit();
                     wizardSeen_ = true;
                     SendMessageA(w, WM_CLOSE, 0, 0);
                 }
@@ -127,6 +131,25 @@ protected:
         return run;
     }
     std::atomic<bool> wizardSeen_{false};
+    std::string coreLimit_;  // the running utility's line of /proc/PID/limits
+
+private:
+    // The utility is this test's child while its wizard is up.
+    static std::string UtilityCoreLimit() {
+        for (const auto& e : fs::directory_iterator("/proc")) {
+            std::error_code ec;
+            const fs::path exe = fs::read_symlink(e.path() / "exe", ec);
+            if (ec || exe.filename() != "VELTPat.exe") continue;
+            std::ifstream stat(e.path() / "stat");
+            std::string pid, comm, state;
+            long parent = 0;
+            if (!(stat >> pid >> comm >> state >> parent) || parent != getpid()) continue;
+            std::ifstream limits(e.path() / "limits");
+            for (std::string line; std::getline(limits, line);)
+                if (line.rfind("Max core file size", 0) == 0) return line;
+        }
+        return "";
+    }
 };
 
 TEST_F(WholeRunWithDisplay, ProductFromItsFilesReachesTheWizard) {
@@ -175,6 +198,9 @@ TEST_F(WholeRunWithDisplay, EmptyCommandLineRunsTheWizard) {
     UtilityRun run = RunClosingWizard({}, HostC(""));
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(wizardSeen_);
+    // It holds the update password: no core dump may write it to disk.
+    EXPECT_NE(coreLimit_.find(" 0 "), std::string::npos) << coreLimit_;
+    EXPECT_EQ(coreLimit_.find("unlimited"), std::string::npos) << coreLimit_;
     EXPECT_EQ(run.boxes, "");
     EXPECT_EQ(Log().rfind("VELT Patch log:\r\nCommand line: \r\n", 0), 0u) << Log();
 }
