@@ -196,13 +196,21 @@ bool CVELTInternetHook::RetrieveFile(const std::string& serverPath, const std::s
         return false;
     }
     owner_->TransferStarted();
+    reading_ = file;
+    stoppedWhileWaiting_ = false;
+    // A server that drips its data must not hold the stop button back for
+    // a whole block.
+    VeltSetNetWaitCallback(&CVELTInternetHook::OnReadWait, this);
+    struct WaitEnd {
+        ~WaitEnd() { VeltSetNetWaitCallback(nullptr, nullptr); }
+    } waitEnd;
 
     // After a failure the server file and the connection are closed at once
     // instead of staying open until the session ends.
     auto fail = [&](const char* line) {
         local.Close();
         LogPrintf("%s", line);
-        InternetCloseHandle(file);
+        CloseReading();
         CloseConnection();
         return false;
     };
@@ -210,16 +218,18 @@ bool CVELTInternetHook::RetrieveFile(const std::string& serverPath, const std::s
     DWORD received = 0;
     for (;;) {
         DWORD got = 0;
-        if (!InternetReadFile(file, block, sizeof block, &got))
-            return fail("Can't read the file - Closing connection\n");
-        // More than the listing said: a hostile server could fill the disk.
-        if (static_cast<std::int64_t>(received) + got > most)
-            return fail("More data than listed - Closing connection\n");
-        owner_->TransferProgress(received);
-        received += got;
-        if (got == 0 || owner_->Cancelled) {
+        const bool read = InternetReadFile(file, block, sizeof block, &got);
+        if (!read && !stoppedWhileWaiting_) return fail("Can't read the file - Closing connection\n");
+        if (read) {
+            // More than the listing said: a hostile server could fill the disk.
+            if (static_cast<std::int64_t>(received) + got > most)
+                return fail("More data than listed - Closing connection\n");
+            owner_->TransferProgress(received);
+            received += got;
+        }
+        if (!read || got == 0 || owner_->StopRequested()) {
             // A stop ends here too; the block in hand is not written.
-            InternetCloseHandle(file);
+            CloseReading();
             CloseConnection();
             if (!local.Flush()) return fail("Can't write the file - Closing connection\n");
             owner_->TransferEnded();
@@ -229,6 +239,20 @@ bool CVELTInternetHook::RetrieveFile(const std::string& serverPath, const std::s
         if (!local.Append(block, got)) return fail("Can't write the file - Closing connection\n");
         Pump();
     }
+}
+
+void CVELTInternetHook::OnReadWait(void* self) {
+    auto* hook = static_cast<CVELTInternetHook*>(self);
+    hook->Pump();
+    if (hook->reading_ && hook->owner_->StopRequested()) {
+        hook->stoppedWhileWaiting_ = true;
+        hook->CloseReading();
+    }
+}
+
+void CVELTInternetHook::CloseReading() {
+    if (reading_) InternetCloseHandle(reading_);
+    reading_ = nullptr;
 }
 
 bool CVELTInternetHook::CrossReference(CVELTProduct& product) {

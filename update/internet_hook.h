@@ -70,6 +70,9 @@ private:
     void CloseConnection();
     void Pump();
     void LogServerReply();
+    // While a read waits: pumps, and on a stop closes the file, which wakes the read.
+    static void OnReadWait(void* self);
+    void CloseReading();
 
     CVELTTransferOwner* owner_;
     UpdateServerSettings settings_;
@@ -77,4 +80,6 @@ private:
     HINTERNET session_ = nullptr;
     HINTERNET connection_ = nullptr;
     bool clearLoginTold_ = false;  // a login without TLS was logged in this run
+    HINTERNET reading_ = nullptr;  // the server file RetrieveFile reads
+    bool stoppedWhileWaiting_ = false;
 };

@@ -23,6 +23,10 @@ public:
     // the session's message boxes.
     virtual HWND OwnerWindow() const = 0;
 
-    // Set by the page's stop button; the transfer loop reads it after every block.
+    // Whether the user asked to stop: read after every block and while a
+    // read waits for the server.
+    virtual bool StopRequested() const { return Cancelled; }
+
+    // Set by the page's stop button.
     bool Cancelled = false;
 };

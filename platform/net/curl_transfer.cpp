@@ -21,6 +21,24 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
     return true;
 }
 
+constexpr auto kWaitCallbackInterval = std::chrono::milliseconds(100);
+
+struct WaitCallback {
+    VELT_NET_WAIT_CALLBACK callback = nullptr;
+    void* context = nullptr;
+};
+thread_local WaitCallback t_wait;
+
+// Runs the thread's callback; a call it makes that waits again does not
+// run it once more inside itself.
+void CallWaitCallback() {
+    const WaitCallback wait = t_wait;
+    if (!wait.callback) return;
+    t_wait = {};
+    wait.callback(wait.context);
+    if (!t_wait.callback) t_wait = wait;
+}
+
 }  // namespace
 
 CurlPool::CurlPool() : multi_(curl_multi_init()) {}
@@ -184,6 +202,7 @@ bool Transfer::Drive(const std::function<bool()>& until, DWORD* error) {
         added_ = true;
     }
     const auto start = Clock::now();
+    auto lastCallback = start;
     for (;;) {
         if (cancelled_.load() || pool_->Cancelled()) {
             if (!done_ || Succeeded()) Abort(CURLE_ABORTED_BY_CALLBACK, ERROR_INTERNET_OPERATION_CANCELLED);
@@ -207,8 +226,16 @@ bool Transfer::Drive(const std::function<bool()>& until, DWORD* error) {
             *error = ERROR_INTERNET_TIMEOUT;
             return false;
         }
-        curl_multi_poll(pool_->Multi(), nullptr, 0, 200, nullptr);
+        curl_multi_poll(pool_->Multi(), nullptr, 0, static_cast<int>(kWaitCallbackInterval.count()), nullptr);
+        if (Clock::now() - lastCallback >= kWaitCallbackInterval) {
+            CallWaitCallback();
+            lastCallback = Clock::now();
+        }
     }
 }
 
 }  // namespace velt::net
+
+WININETAPI void VeltSetNetWaitCallback(VELT_NET_WAIT_CALLBACK callback, void* context) {
+    velt::net::t_wait = {callback, context};
+}

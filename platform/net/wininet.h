@@ -159,6 +159,12 @@ constexpr DWORD ERROR_INTERNET_SECURITY_CHANNEL_ERROR = 12157;
 constexpr DWORD ERROR_HTTP_NOT_REDIRECTED = 12160;
 constexpr DWORD ERROR_INTERNET_SEC_INVALID_CERT = 12169;
 
+// Our own: while a call of this thread waits for the network, the callback
+// runs every 100 ms, so a caller on a window's thread keeps it answering
+// (and may close the handle it reads). A null callback ends it.
+typedef void (*VELT_NET_WAIT_CALLBACK)(void* context);
+WININETAPI void VeltSetNetWaitCallback(VELT_NET_WAIT_CALLBACK callback, void* context);
+
 WININETAPI HINTERNET InternetOpenA(LPCSTR agent, DWORD accessType, LPCSTR proxy, LPCSTR proxyBypass,
                                    DWORD flags);
 WININETAPI HINTERNET InternetConnectA(HINTERNET session, LPCSTR serverName, INTERNET_PORT port,
@@ -210,6 +216,7 @@ using PFN_InternetOpenA = decltype(&InternetOpenA);
 using PFN_InternetConnectA = decltype(&InternetConnectA);
 using PFN_InternetOpenUrlA = decltype(&InternetOpenUrlA);
 using PFN_InternetCloseHandle = decltype(&InternetCloseHandle);
+using PFN_VeltSetNetWaitCallback = decltype(&VeltSetNetWaitCallback);
 using PFN_InternetReadFile = decltype(&InternetReadFile);
 using PFN_InternetWriteFile = decltype(&InternetWriteFile);
 using PFN_InternetSetFilePointer = decltype(&InternetSetFilePointer);

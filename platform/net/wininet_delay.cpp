@@ -18,7 +18,7 @@ enum Entry {
     kInternetQueryOptionA, kInternetSetOptionA, kInternetSetOptionExA, kInternetGetLastResponseInfoA,
     kInternetErrorDlg, kFtpFindFirstFileA, kFtpSetCurrentDirectoryA, kFtpGetCurrentDirectoryA, kFtpOpenFileA,
     kFtpGetFileA, kFtpPutFileA, kFtpDeleteFileA, kFtpRenameFileA, kFtpCreateDirectoryA, kFtpRemoveDirectoryA,
-    kHttpOpenRequestA, kHttpAddRequestHeadersA, kHttpSendRequestA, kHttpQueryInfoA, kEntryCount
+    kHttpOpenRequestA, kHttpAddRequestHeadersA, kHttpSendRequestA, kHttpQueryInfoA, kVeltSetNetWaitCallback, kEntryCount
 };
 
 const char* const kNames[kEntryCount] = {
@@ -28,6 +28,7 @@ const char* const kNames[kEntryCount] = {
     "InternetErrorDlg", "FtpFindFirstFileA", "FtpSetCurrentDirectoryA", "FtpGetCurrentDirectoryA",
     "FtpOpenFileA", "FtpGetFileA", "FtpPutFileA", "FtpDeleteFileA", "FtpRenameFileA", "FtpCreateDirectoryA",
     "FtpRemoveDirectoryA", "HttpOpenRequestA", "HttpAddRequestHeadersA", "HttpSendRequestA", "HttpQueryInfoA",
+    "VeltSetNetWaitCallback",
 };
 
 std::atomic<FARPROC> entries[kEntryCount];
@@ -159,3 +160,9 @@ VELT_DELAY_ENTRY(BOOL, HttpSendRequestA, FALSE,
 VELT_DELAY_ENTRY(BOOL, HttpQueryInfoA, FALSE,
                  (HINTERNET request, DWORD infoLevel, LPVOID buffer, LPDWORD bufferLength, LPDWORD index),
                  (request, infoLevel, buffer, bufferLength, index))
+
+WININETAPI void VeltSetNetWaitCallback(VELT_NET_WAIT_CALLBACK callback, void* context) {
+    // Nothing waits before the library is bound, so clearing does not bind it.
+    if (!callback && !velt::WinInetDelayLoaded()) return;
+    if (auto f = Bind<PFN_VeltSetNetWaitCallback>(kVeltSetNetWaitCallback)) f(callback, context);
+}

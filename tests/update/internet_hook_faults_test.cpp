@@ -574,3 +574,31 @@ TEST_F(SessionFaults, DownloadThatDripsIsADeadConnection) {
 
 }  // namespace
 }  // namespace velt::test
+
+namespace velt::test {
+namespace {
+
+// The stop button, pressed while the first block is still coming.
+class StoppingOwner : public RecordingOwner {
+public:
+    bool StopRequested() const override { return true; }
+};
+
+// A server that drips one byte a second would hold a 512-byte block for
+// minutes; a stop while the read waits ends the download at once.
+TEST_F(SessionFaults, StopWhileAReadWaitsEndsTheDownload) {
+    Put("private/update/GAME/1005ABCD.EXE", Pattern(2000));
+    ASSERT_TRUE(Serve(ServerKind::Pyftpdlib, R"({"rate": 1})"));
+    StoppingOwner owner;
+    CVELTInternetHook hook(&owner);
+    ASSERT_TRUE(hook.OpenSession());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(hook.RetrieveFile("/GAME/1005ABCD.EXE", "C:\\DL\\1005ABCD.EXE", 2000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    EXPECT_EQ(owner.Count("ended"), 1u);
+    EXPECT_TRUE(owner.progress.empty());
+    EXPECT_FALSE(hook.HasConnection());
+}
+
+}  // namespace
+}  // namespace velt::test
