@@ -158,8 +158,10 @@ std::vector<std::string> ListProcesses(int procFd) {
     return pids;
 }
 
-// This process's descriptors, compared with fstat alone: cheaper than
-// reading their links through /proc.
+// This process's descriptors, each stat-ed through its /proc/self/fd link
+// rather than fstat(fd): another thread may close the number meanwhile,
+// and the link never touches the descriptor itself. Still cheaper than
+// reading the links as text.
 bool OwnDescriptorsHold(dev_t dev, ino_t ino) {
     DIR* d = ::opendir("/proc/self/fd");
     if (!d) return false;
@@ -171,7 +173,7 @@ bool OwnDescriptorsHold(dev_t dev, ino_t ino) {
         if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
         int fd = std::atoi(e->d_name);
         struct stat st;
-        held = fd != own && ::fstat(fd, &st) == 0 && st.st_dev == dev && st.st_ino == ino;
+        held = fd != own && ::fstatat(own, e->d_name, &st, 0) == 0 && st.st_dev == dev && st.st_ino == ino;
     }
     ::closedir(d);
     return held;
