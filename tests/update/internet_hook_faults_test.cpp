@@ -560,8 +560,10 @@ namespace {
 
 // A download that drips a few bytes a second would take minutes: below
 // 64 bytes/s for 60 s of personality time it fails as a dead connection.
+// The scale keeps the server's pauses (up to 2 s) short of a silent server's
+// timeout, so only the speed can end it.
 TEST_F(SessionFaults, DownloadThatDripsIsADeadConnection) {
-    setenv("VELTPAT_TIME_SCALE", "100", 1);
+    setenv("VELTPAT_TIME_SCALE", "10", 1);
     Put("private/update/GAME/1005ABCD.EXE", Pattern(2000));
     ASSERT_TRUE(Serve(ServerKind::Pyftpdlib, R"({"rate": 4})"));
     CVELTInternetHook hook(&owner_);
