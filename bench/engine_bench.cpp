@@ -94,28 +94,51 @@ void CheckSize(benchmark::State& state) {
     if (fs::file_size(g->localHost, ec) != kFileSize) state.SkipWithError("the download is not whole");
 }
 
-void BM_EngineRun(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
+// One run of the engine on its page in a frame, set up and torn down
+// outside the timed part.
+class EngineOnPage {
+public:
+    EngineOnPage() {
         fs::remove(g->localHost);
         ProductList().GetAt(0).PatchVersion = "1.0.0.5";
         ProductList().GetAt(0).DirName = "BENCH";
-        CDialog frame;
-        frame.CreateIndirect(Frame());
-        frame.ShowWindow(SW_SHOW);
-        auto page = std::make_unique<CVELTDownLoadProgress>(&frame);
-        page->Create(CVELTDownLoadProgress::IDD, &frame);
-        page->ShowWindow(SW_SHOW);
-        state.ResumeTiming();
+        frame_.CreateIndirect(Frame());
+        frame_.ShowWindow(SW_SHOW);
+        page_ = std::make_unique<CVELTDownLoadProgress>(&frame_);
+        page_->Create(CVELTDownLoadProgress::IDD, &frame_);
+        page_->ShowWindow(SW_SHOW);
+    }
+    ~EngineOnPage() {
+        page_->DestroyWindow();
+        page_.reset();
+        frame_.DestroyWindow();
+    }
+    // Seconds the run took.
+    double Run() {
         const auto start = std::chrono::steady_clock::now();
-        page->OnStartButton();
-        Record("engine", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        page_->OnStartButton();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    bool Fetched() {
+        CListCtrl* list = static_cast<CListCtrl*>(page_->GetDlgItem(IDC_PRODUCT_LIST));
+        return list->GetItemText(0, 1) == "Abgerufen";
+    }
+
+private:
+    CDialog frame_;
+    std::unique_ptr<CVELTDownLoadProgress> page_;
+};
+
+void BM_EngineRun(benchmark::State& state) {
+    for (auto _ : state) {
         state.PauseTiming();
-        CListCtrl* list = static_cast<CListCtrl*>(page->GetDlgItem(IDC_PRODUCT_LIST));
-        if (list->GetItemText(0, 1) != "Abgerufen") state.SkipWithError("the archive was not fetched");
-        page->DestroyWindow();
-        page.reset();
-        frame.DestroyWindow();
+        {
+            EngineOnPage run;
+            state.ResumeTiming();
+            Record("engine", run.Run());
+            state.PauseTiming();
+            if (!run.Fetched()) state.SkipWithError("the archive was not fetched");
+        }
         state.ResumeTiming();
     }
     CheckSize(state);
@@ -130,23 +153,9 @@ void BM_EngineVersusCurlPairs(benchmark::State& state) {
     int pair = 0;
     for (auto _ : state) {
         auto engine = [&] {
-            fs::remove(g->localHost);
-            ProductList().GetAt(0).PatchVersion = "1.0.0.5";
-            ProductList().GetAt(0).DirName = "BENCH";
-            CDialog frame;
-            frame.CreateIndirect(Frame());
-            frame.ShowWindow(SW_SHOW);
-            auto page = std::make_unique<CVELTDownLoadProgress>(&frame);
-            page->Create(CVELTDownLoadProgress::IDD, &frame);
-            page->ShowWindow(SW_SHOW);
-            const auto start = std::chrono::steady_clock::now();
-            page->OnStartButton();
-            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            CListCtrl* list = static_cast<CListCtrl*>(page->GetDlgItem(IDC_PRODUCT_LIST));
-            if (list->GetItemText(0, 1) != "Abgerufen") state.SkipWithError("the archive was not fetched");
-            page->DestroyWindow();
-            page.reset();
-            frame.DestroyWindow();
+            EngineOnPage run;
+            const double ms = run.Run() * 1000;
+            if (!run.Fetched()) state.SkipWithError("the archive was not fetched");
             return ms;
         };
         auto curl = [&] {
