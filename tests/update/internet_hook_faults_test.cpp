@@ -370,11 +370,6 @@ TEST_F(SessionFaults, EmptyMalformedAndHugeListings) {
     EXPECT_EQ(huge.PatchSize, 7u);
 }
 
-}  // namespace
-}  // namespace velt::test
-
-namespace velt::test {
-namespace {
 
 int CountLines(const std::vector<std::string>& lines, const std::string& line) {
     int n = 0;
@@ -429,11 +424,6 @@ TEST_F(SessionFaults, RequireTlsWithTlsLogsIn) {
     EXPECT_TRUE(boxes_.empty());
 }
 
-}  // namespace
-}  // namespace velt::test
-
-namespace velt::test {
-namespace {
 
 // A server that sends more than it listed is cut off at the listed size; one
 // whose file has no listed size ("VERSION.INI") at 8 MiB.
@@ -474,11 +464,6 @@ TEST_F(SessionFaults, ListedDirectoryIsNoUpdate) {
     EXPECT_EQ(only.DirName, "No updates available");
 }
 
-}  // namespace
-}  // namespace velt::test
-
-namespace velt::test {
-namespace {
 
 // Another program holds the registry (an exclusive transaction that has
 // written): the session says that the settings cannot be read, not that the
@@ -526,11 +511,6 @@ TEST_F(SessionFaults, LockedRegistryIsToldAsSuch) {
     EXPECT_FALSE(ServerSaw(R"("cmd": "USER")"));
 }
 
-}  // namespace
-}  // namespace velt::test
-
-namespace velt::test {
-namespace {
 
 // A listing that keeps coming (here 1500 lines at 2000 bytes a second) and
 // would end only after minutes: after 60 s of personality time it counts as
@@ -552,11 +532,6 @@ TEST_F(SessionFaults, ListingThatNeverEndsIsADeadConnection) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
-}  // namespace
-}  // namespace velt::test
-
-namespace velt::test {
-namespace {
 
 // A download that drips a few bytes a second would take minutes: below
 // 64 bytes/s for 60 s of personality time it fails as a dead connection.
@@ -574,11 +549,6 @@ TEST_F(SessionFaults, DownloadThatDripsIsADeadConnection) {
     EXPECT_TRUE(LogHas("Can't read the file - Closing connection"));
 }
 
-}  // namespace
-}  // namespace velt::test
-
-namespace velt::test {
-namespace {
 
 // The stop button, pressed while the first block is still coming.
 class StoppingOwner : public RecordingOwner {
