@@ -8,21 +8,10 @@
 #include <thread>
 
 #include "tests/inet/inet_test_support.h"
+#include "tests/support/tasks.h"
 
 namespace velt::test {
 namespace {
-
-int TaskCount() {
-    int n = 0;
-    for (auto& e : std::filesystem::directory_iterator("/proc/self/task")) n += e.is_directory();
-    return n;
-}
-
-// The sanitizers' runtimes start a thread of their own with the first one.
-int SettledTaskCount() {
-    std::thread([] {}).join();
-    return TaskCount();
-}
 
 TEST_F(InetTest, HundredJobsStoppedAtRandomMoments) {
     Put("small.jpg", Pattern(10000));
@@ -74,7 +63,7 @@ TEST_F(InetTest, HundredJobsStoppedAtRandomMoments) {
         default: break;  // the destructor stops it
         }
         job.reset();
-        ASSERT_EQ(TaskCount(), before) << "cycle " << i << " " << url;
+        ASSERT_EQ(TaskCountOnceReaped(before), before) << "cycle " << i << " " << url;
     }
 }
 

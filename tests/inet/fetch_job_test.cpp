@@ -6,6 +6,7 @@
 
 #include "platform/process/threads.h"
 #include "tests/inet/inet_test_support.h"
+#include "tests/support/tasks.h"
 
 namespace velt::test {
 namespace {
@@ -258,18 +259,6 @@ TEST_F(FetchJobTest, LargeFtpFileReportsWholePercentsThatNeverFall) {
     delete f;
 }
 
-int TaskCount() {
-    int n = 0;
-    for (auto& e : std::filesystem::directory_iterator("/proc/self/task")) n += e.is_directory();
-    return n;
-}
-
-// The sanitizers' runtimes start a thread of their own with the first one.
-int SettledTaskCount() {
-    std::thread([] {}).join();
-    return TaskCount();
-}
-
 TEST_F(FetchJobTest, StopEndsAWorkerBlockedOnASilentServer) {
     Put("slow.jpg", "S");
     // The server answers RETR only after the test's own time limit: a stop
@@ -294,7 +283,7 @@ TEST_F(FetchJobTest, StopEndsAWorkerBlockedOnASilentServer) {
             EXPECT_EQ(job->DetachFile(), nullptr);
         }
         job.reset();  // stops it if need be, and waits for the worker
-        EXPECT_EQ(TaskCount(), before);
+        EXPECT_EQ(TaskCountOnceReaped(before), before);
     }
 }
 

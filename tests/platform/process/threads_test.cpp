@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <dirent.h>
 #include <future>
 #include <string>
 #include <thread>
@@ -17,22 +16,9 @@
 #include "platform/process/process.h"
 #include "platform/process/threads.h"
 #include "platform/system/clock.h"
+#include "tests/support/tasks.h"
 
 namespace {
-
-int TaskCount() {
-    int n = 0;
-    DIR* dir = opendir("/proc/self/task");
-    while (dirent* e = readdir(dir)) n += e->d_name[0] != '.';
-    closedir(dir);
-    return n;
-}
-
-// The sanitizers' runtimes start a thread of their own with the first one.
-int SettledTaskCount() {
-    std::thread([] {}).join();
-    return TaskCount();
-}
 
 struct Probe {
     std::atomic<bool> ran{false};
@@ -54,7 +40,7 @@ DWORD WINAPI ProbeMain(LPVOID parameter) {
 }
 
 TEST(Threads, SuspendedThreadRunsOnlyAfterResumeAndIsGoneAfterTheWait) {
-    int before = SettledTaskCount();
+    int before = velt::test::SettledTaskCount();
     Probe probe;
     DWORD id = 0;
     HANDLE thread = CreateThread(nullptr, 0, ProbeMain, &probe, CREATE_SUSPENDED, &id);
@@ -72,7 +58,7 @@ TEST(Threads, SuspendedThreadRunsOnlyAfterResumeAndIsGoneAfterTheWait) {
     EXPECT_EQ(probe.id, id);
     ASSERT_TRUE(GetExitCodeThread(thread, &code));
     EXPECT_EQ(code, 42u);
-    EXPECT_EQ(TaskCount(), before);
+    EXPECT_EQ(velt::test::TaskCountOnceReaped(before), before);
     EXPECT_TRUE(CloseHandle(thread));
 }
 
