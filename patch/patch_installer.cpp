@@ -71,8 +71,11 @@ bool CVELTPatchInstaller::ApplyPatch(const CVELTProduct& product) {
     } else {
         InstallFiles(instructions);
         RunPatchProgram(instructions);
+        // Read before the patch files go: the instruction file may list
+        // itself among them.
+        std::string version = ReadValue("Info", "PatchVersion", "0.0.0.0", instructions);
         DeletePatchFiles();
-        if (success_) RecordPatchVersion();
+        if (success_) RecordPatchVersion(version);
     }
     // An archive that found no private directory has no source directory:
     // a bare name would delete in the current directory.
@@ -199,8 +202,7 @@ void CVELTPatchInstaller::DeletePatchFiles() {
     }
 }
 
-void CVELTPatchInstaller::RecordPatchVersion() {
-    std::string version = ReadValue("Info", "PatchVersion", "0.0.0.0", SourceDir + "VELTPAT.INF");
+void CVELTPatchInstaller::RecordPatchVersion(const std::string& version) {
     LogPrintf("New patch ver %s\n", version.c_str());
     // Without a product directory there is no product to record it for: the
     // current directory's "KESTRO.INF" belongs to whatever lies there.

@@ -41,7 +41,7 @@ private:
     void InstallEntry(const std::string& entry, bool mayMove);
     void RunPatchProgram(const std::string& instructions);
     void DeletePatchFiles();
-    void RecordPatchVersion();
+    void RecordPatchVersion(const std::string& version);
 
     int mode_;
     bool success_ = true;
