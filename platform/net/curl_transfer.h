@@ -67,6 +67,11 @@ public:
         return Drive([] { return false; }, error);
     }
 
+    // Whether Drive would return at once without cancelling: want bytes are
+    // buffered, or the transfer has ended. The caller holds Pool().mutex.
+    bool Ready(size_t want) const {
+        return !cancelled_.load() && !pool_->Cancelled() && (done_ || Buffered() >= want);
+    }
     size_t Buffered() const { return buffer_.size() - readPos_; }
     size_t Capacity() const { return capacity_; }
     size_t Take(char* out, size_t count);

@@ -1,6 +1,7 @@
 // Entry points for sessions, connections, handles, reading and options.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "platform/core/last_error.h"
 #include "platform/net/ftp_connection.h"
@@ -28,6 +29,25 @@ BOOL PutDword(DWORD value, LPVOID buffer, LPDWORD length) {
     *length = sizeof(DWORD);
     Succeed();
     return TRUE;
+}
+
+// The file handle this thread read last: a download reads one handle in
+// 512-byte pulls, and the table's lock and search cost more than a pull
+// served from the buffer. Handle values are never given out twice, and a
+// closed object says so, so a hit is the handle the table would give.
+struct LastRead {
+    HINTERNET handle = nullptr;
+    std::weak_ptr<ReadableHandle> object;
+};
+thread_local LastRead t_lastRead;
+
+std::shared_ptr<ReadableHandle> LookupReadable(HINTERNET h, DWORD* error) {
+    if (h && h == t_lastRead.handle) {
+        if (auto r = t_lastRead.object.lock(); r && !r->IsClosed()) return r;
+    }
+    auto r = LookupInetHandleOf<ReadableHandle>(h, error);
+    if (r) t_lastRead = {h, r};
+    return r;
 }
 
 }  // namespace
@@ -96,7 +116,7 @@ WININETAPI BOOL InternetCloseHandle(HINTERNET handle) {
 // buffer is full or the data has ended; TRUE with 0 bytes is the end.
 WININETAPI BOOL InternetReadFile(HINTERNET file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead) {
     DWORD error = 0;
-    auto r = LookupInetHandleOf<ReadableHandle>(file, &error);
+    auto r = LookupReadable(file, &error);
     if (!r) return FailBool(error);
     if (!bytesRead || (!buffer && bytesToRead)) return FailBool(ERROR_INVALID_PARAMETER);
     *bytesRead = 0;
@@ -107,7 +127,8 @@ WININETAPI BOOL InternetReadFile(HINTERNET file, LPVOID buffer, DWORD bytesToRea
     DWORD total = 0;
     while (total < bytesToRead) {
         const size_t want = std::min<size_t>(bytesToRead - total, t->Capacity());
-        const bool driven = t->Drive([t, want] { return t->Buffered() >= want; }, &error);
+        // What is in hand is served without driving libcurl.
+        const bool driven = t->Ready(want) || t->Drive([t, want] { return t->Buffered() >= want; }, &error);
         total += static_cast<DWORD>(t->Take(out + total, bytesToRead - total));
         if (!driven || (t->Done() && t->Buffered() == 0)) break;
     }

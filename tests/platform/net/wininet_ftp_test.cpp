@@ -272,6 +272,10 @@ TEST_P(FtpReadTest, ReadsIn512BytePulls) {
         EXPECT_TRUE(InternetReadFile(f, buf, sizeof buf, &n));
         EXPECT_EQ(n, 0u);
         EXPECT_TRUE(InternetCloseHandle(f));
+        // A closed file reads no more, right after its reads as later.
+        SetLastError(kSentinel);
+        EXPECT_FALSE(InternetReadFile(f, buf, sizeof buf, &n)) << name;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE)) << name;
     }
     InternetCloseHandle(c);
     EXPECT_EQ(server_->LogContains("\"cmd\": \"EPSV\"") || server_->LogContains("\"cmd\": \"PASV\""), passive);
