@@ -198,6 +198,7 @@ bool CVELTInternetHook::RetrieveFile(const std::string& serverPath, const std::s
     owner_->TransferStarted();
     reading_ = file;
     stoppedWhileWaiting_ = false;
+    pumpStride_.Reset();
     // A server that drips its data must not hold the stop button back for
     // a whole block.
     VeltSetNetWaitCallback(&CVELTInternetHook::OnReadWait, this);
@@ -237,7 +238,7 @@ bool CVELTInternetHook::RetrieveFile(const std::string& serverPath, const std::s
             return true;
         }
         if (!local.Append(block, got)) return fail("Can't write the file - Closing connection\n");
-        Pump();
+        if (pumpStride_.Step()) Pump();
     }
 }
 

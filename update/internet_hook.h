@@ -19,6 +19,7 @@
 
 #include "platform/core/wintypes.h"
 #include "platform/net/wininet.h"
+#include "platform/system/clock_stride.h"
 #include "products/product.h"
 #include "update/transfer_owner.h"
 #include "update/update_settings.h"
@@ -82,4 +83,8 @@ private:
     bool clearLoginTold_ = false;  // a login without TLS was logged in this run
     HINTERNET reading_ = nullptr;  // the server file RetrieveFile reads
     bool stoppedWhileWaiting_ = false;
+    // On a fast line a block takes well under a microsecond: the interface
+    // is pumped every few hundred microseconds there, after every block on
+    // a slow one.
+    velt::ClockStride pumpStride_{std::chrono::microseconds(250), std::chrono::milliseconds(1)};
 };

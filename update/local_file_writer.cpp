@@ -1,7 +1,5 @@
 #include "update/local_file_writer.h"
 
-#include <cstring>
-
 #include "platform/files/files.h"
 
 bool CLocalFileWriter::Create(const std::string& path) {
@@ -37,9 +35,8 @@ bool CLocalFileWriter::Append(const void* data, DWORD size) {
         DWORD written = 0;
         return WriteFile(file_, data, size, &written, nullptr) && written == size;
     }
-    const size_t at = gathered_.size();
-    gathered_.resize(at + size);
-    std::memcpy(gathered_.data() + at, data, size);
+    const char* bytes = static_cast<const char*>(data);
+    gathered_.insert(gathered_.end(), bytes, bytes + size);
     return gathered_.size() < kCapacity || WriteGathered();
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -140,6 +141,34 @@ TEST_F(DownloadPage, StopClickArrivesThroughThePump) {
     EXPECT_EQ(Text(&frame_, IDCANCEL), "&Schließen");
     EXPECT_TRUE(frame_.GetDlgItem(IDCANCEL)->IsWindowEnabled());
     EXPECT_FALSE(frame_.GetDlgItem(IDC_BACK)->IsWindowEnabled());
+}
+
+TEST_F(DownloadPage, StopClickDuringAFastDownloadEndsItShortOfTheEnd) {
+    AddProduct("Alpha", "ALPHA", "1.0.0.5");
+    // Only the transfer matters: the stop comes long before any check.
+    const size_t size = 32 << 20;
+    Put("private/update/ALPHA/1005ABCD.EXE", Pattern(size));
+    SERVE_OR_SKIP(ServerKind::Pyftpdlib);
+    page_->ShowWindow(SW_SHOW);
+    const std::string local = ProductHost("ALPHA", "~VELTPat/1005ABCD.EXE");
+    // Looks at the download whenever the pumping turns the event loop; once
+    // its first bytes are on disk, the click is queued.
+    std::uintmax_t atClick = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        std::error_code ec;
+        const std::uintmax_t now = fs::file_size(local, ec);
+        if (atClick || ec || now == 0) return;
+        atClick = now;
+        page_->PostMessage(WM_COMMAND, MAKEWPARAM(IDC_DOWNLOAD_START, BN_CLICKED), 0);
+    });
+    watch.start(0);
+    Click();
+    watch.stop();
+    EXPECT_TRUE(page_->Engine().Cancelled);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Alpha|Abgebrochen"}));
+    EXPECT_GT(atClick, 0u);
+    EXPECT_LT(fs::file_size(local), size);
 }
 
 TEST_F(DownloadPage, NoUpdateHidesTheButton) {
