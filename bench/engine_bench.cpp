@@ -63,7 +63,7 @@ bool Setup() {
     g->dir = velt::test::MakeTempDir("veltenginebench");
     setenv("VELTPAT_ROOT", (g->dir + "/root").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("VELTPAT_TIME_SCALE", "1000", 1);
+    setenv("VELTPAT_TIME_SCALE", "1000000", 1);
     velt::test::BypassProxyForLoopback();
     g->serverRoot = g->dir + "/served";
     fs::create_directories(g->serverRoot + "/private/update/BENCH");
