@@ -30,7 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kPairs = 9;
+constexpr int kPairs = 25;  // a start takes ~50 ms: 2.5 s in all, steadier than fewer
 
 // VELTPAT_STARTUP_UTILITY times another build of the utility (one from
 // before a change) against the same reference.
@@ -89,7 +89,9 @@ double TimeToFirstWindow(const std::string& program) {
     env.push_back("DISPLAY=" + display->server.Display());
     env.push_back("QT_QPA_PLATFORM=xcb");
     env.push_back("VELTPAT_ROOT=" + root);
-    env.push_back("VELTPAT_TIME_SCALE=1000");
+    // A million times: the 2 s wait before the first window takes 2
+    // microseconds, where a thousand times left 2 ms of waiting in the figure.
+    env.push_back("VELTPAT_TIME_SCALE=1000000");
     std::vector<char*> envp;
     for (auto& v : env) envp.push_back(v.data());
     envp.push_back(nullptr);
