@@ -32,7 +32,6 @@ QApplication* EnsureApplication() {
 void DestroyApplication() {
     delete g_ours;
     g_ours = nullptr;
-    ReleaseDisplayConnection();
 }
 
 }  // namespace velt::ui

@@ -1,7 +1,5 @@
 #include "platform/ui/display_connection.h"
 
-#include <xcb/xcb.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +7,7 @@
 #include <thread>
 
 #include "platform/core/text.h"
+#include "platform/windows/x_connection.h"
 
 namespace velt::ui {
 
@@ -16,8 +15,6 @@ namespace {
 
 constexpr int kAttempts = 6;  // about 1.5 s in all
 constexpr auto kFirstPause = std::chrono::milliseconds(50);
-
-xcb_connection_t* g_held = nullptr;
 
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
@@ -42,7 +39,6 @@ void SayUnreachable(const std::string& display) {
 }  // namespace
 
 DisplayState HoldDisplayConnection() {
-    if (g_held) return DisplayState::Held;
     if (!FrameworkUsesX11()) return DisplayState::NotNeeded;
     const std::string display = Env("DISPLAY");
     if (display.empty()) {
@@ -51,12 +47,8 @@ DisplayState HoldDisplayConnection() {
     }
     auto pause = kFirstPause;
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-        xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
-        if (!xcb_connection_has_error(connection)) {
-            g_held = connection;
-            return DisplayState::Held;
-        }
-        xcb_disconnect(connection);
+        // Each attempt connects anew while there is no connection yet.
+        if (velt::x11::XConnection::Acquire()) return DisplayState::Held;
         if (attempt == kAttempts) break;
         // A server in its reset takes a moment before it accepts again.
         std::this_thread::sleep_for(pause);
@@ -64,11 +56,6 @@ DisplayState HoldDisplayConnection() {
     }
     SayUnreachable(display);
     return DisplayState::Unreachable;
-}
-
-void ReleaseDisplayConnection() {
-    if (g_held) xcb_disconnect(g_held);
-    g_held = nullptr;
 }
 
 }  // namespace velt::ui
