@@ -48,11 +48,12 @@ namespace velt {
 bool IsHostFileInUse(const std::string& hostPath);
 
 // While one is alive on a thread, that thread's in-use checks (DeleteFileA,
-// replacing moves and copies, IsHostFileInUse) read this process's open
-// descriptors afresh but take everything else (other processes, programs,
-// mappings) from one pass over /proc that is renewed when older than 200 ms.
-// For callers that check many files in a row; a file that another process
-// opens meanwhile counts as in use a little late.
+// replacing moves and copies, IsHostFileInUse) look at this process's open
+// handles afresh but take everything else (other processes, descriptors not
+// behind a handle, programs, mappings) from one pass over /proc that is
+// renewed when older than 200 ms. For callers that check many files in a
+// row; a file that another process opens meanwhile counts as in use a
+// little late.
 class InUseScanScope {
 public:
     InUseScanScope();

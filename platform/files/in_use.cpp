@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/files/files.h"
+#include "platform/files/share_registry.h"
 
 namespace {
 
@@ -140,11 +141,9 @@ bool ScanMaps(int procFd, const char* pid, Sink& sink) {
     return done;
 }
 
-// What one process holds: its program and mappings, and its descriptors
-// unless it is this process (whose descriptors the callers read afresh,
-// more cheaply).
-bool ScanProcess(int procFd, const char* pid, bool self, Sink& sink) {
-    return (!self && ScanFds(procFd, pid, sink)) || ScanExe(procFd, pid, sink) || ScanMaps(procFd, pid, sink);
+// What one process holds: its descriptors, its program and its mappings.
+bool ScanProcess(int procFd, const char* pid, Sink& sink) {
+    return ScanFds(procFd, pid, sink) || ScanExe(procFd, pid, sink) || ScanMaps(procFd, pid, sink);
 }
 
 // The process directories of /proc.
@@ -156,27 +155,6 @@ std::vector<std::string> ListProcesses(int procFd) {
         if (IsPid(e->d_name)) pids.emplace_back(e->d_name);
     ::closedir(proc);
     return pids;
-}
-
-// This process's descriptors, each stat-ed through its /proc/self/fd link
-// rather than fstat(fd): another thread may close the number meanwhile,
-// and the link never touches the descriptor itself. Still cheaper than
-// reading the links as text.
-bool OwnDescriptorsHold(dev_t dev, ino_t ino) {
-    DIR* d = ::opendir("/proc/self/fd");
-    if (!d) return false;
-    int own = ::dirfd(d);
-    bool held = false;
-    while (!held) {
-        dirent* e = ::readdir(d);
-        if (!e) break;
-        if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-        int fd = std::atoi(e->d_name);
-        struct stat st;
-        held = fd != own && ::fstatat(own, e->d_name, &st, 0) == 0 && st.st_dev == dev && st.st_ino == ino;
-    }
-    ::closedir(d);
-    return held;
 }
 
 // The canonical path of a file, looked up only when a mapping's inode
@@ -240,13 +218,12 @@ public:
         int procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (procFd < 0) return;
         const std::vector<std::string> pids = ListProcesses(procFd);
-        const std::string self = std::to_string(::getpid());
         const std::size_t workers = std::clamp<std::size_t>(pids.size() / kProcessesPerWorker, 1, kMostWorkers);
         std::vector<HeldSet> parts(workers);
         std::atomic<std::size_t> next{0};
         auto work = [&](HeldSet& part) {
             for (std::size_t i; (i = next.fetch_add(1)) < pids.size();)
-                ScanProcess(procFd, pids[i].c_str(), pids[i] == self, part);
+                ScanProcess(procFd, pids[i].c_str(), part);
         };
         std::vector<std::thread> threads;
         for (std::size_t w = 1; w < workers; ++w) {
@@ -314,9 +291,11 @@ InUseScanScope::~InUseScanScope() {
 bool IsHostFileInUse(const std::string& hostPath) {
     struct stat st;
     if (::stat(hostPath.c_str(), &st) != 0) return false;
-    if (OwnDescriptorsHold(st.st_dev, st.st_ino)) return true;
     CanonicalPath path(hostPath);
     if (tScope.depth > 0) {
+        // This process's own handles count at once; what it holds otherwise
+        // (descriptors opened by host code, mappings) comes with the pass.
+        if (files::ShareRegistry::Instance().Holds(st.st_dev, st.st_ino)) return true;
         HeldSet& held = tScope.held;
         if (held.Aged(kSnapshotLifetime)) held.Take();
         return held.Holds(st, path);

@@ -41,6 +41,11 @@ bool ShareRegistry::Conflicts(dev_t dev, ino_t ino, DWORD access, DWORD share) c
     return ConflictsLocked(dev, ino, access, share);
 }
 
+bool ShareRegistry::Holds(dev_t dev, ino_t ino) const {
+    std::lock_guard lock(mutex_);
+    return opens_.count({dev, ino}) != 0;
+}
+
 bool ShareRegistry::TryAdd(dev_t dev, ino_t ino, DWORD access, DWORD share, const void* token) {
     std::lock_guard lock(mutex_);
     if (ConflictsLocked(dev, ino, access, share)) return false;

@@ -27,6 +27,8 @@ public:
     void Remove(dev_t dev, ino_t ino, const void* token);
     // Would an open with this access and sharing conflict with the opens?
     bool Conflicts(dev_t dev, ino_t ino, DWORD access, DWORD share) const;
+    // Is the file open under any handle, whatever its access?
+    bool Holds(dev_t dev, ino_t ino) const;
 
 private:
     struct Open {

@@ -196,8 +196,14 @@ TEST(InUse, ScanScopeTakesOthersFromOnePassAndItselfAfresh) {
     Child child("/bin/sleep", host.c_str());
     ASSERT_TRUE(child.Started());
     ASSERT_TRUE(EventuallyInUse(host));
+    // A descriptor of this process's that no handle stands for comes with the pass.
+    WriteHostFile(HostC("raw.dat"), "raw");
+    int raw = ::open(HostC("raw.dat").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(raw, 0);
     velt::InUseScanScope scope;
     EXPECT_TRUE(velt::IsHostFileInUse(host));
+    EXPECT_TRUE(velt::IsHostFileInUse(HostC("raw.dat")));
+    ::close(raw);
     ArmLastError();
     EXPECT_FALSE(DeleteFileA("C:\\Game\\held.dat"));
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
