@@ -10,6 +10,7 @@
 #include "patch/file_installer.h"
 #include "patch/instruction_file.h"
 #include "patch/program_runner.h"
+#include "platform/core/paths.h"
 #include "platform/core/text.h"
 #include "platform/files/files.h"
 #include "platform/files/private_dir.h"
@@ -111,8 +112,10 @@ bool CVELTPatchInstaller::StageAndExplode(const std::string& archivePath) {
 }
 
 void CVELTPatchInstaller::InstallFiles(const std::string& instructions) {
-    // One look at the other processes' open files serves many files in a row.
+    // One look at the other processes' open files, and at each drive's
+    // link, serves many files in a row.
     velt::InUseScanScope scan;
+    velt::DriveLinkBatch drives;
     std::vector<std::string> entries;
     {
         velt::ProfileReadBatch reads;

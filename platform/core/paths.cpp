@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -84,15 +85,28 @@ void ForgetDrives() {
     for (auto& d : g_drives) d = DriveEntry{};
 }
 
+// The drives whose links this thread's batch has looked at.
+struct DriveBatchState {
+    int depth = 0;
+    std::uint32_t checked = 0;
+};
+thread_local DriveBatchState t_driveBatch;
+
 std::string DriveTarget(char drive) {
     static bool registered = (RegisterResetHook(&ForgetDrives), true);
     (void)registered;
     char lower = AsciiLower(drive);
     if (lower < 'a' || lower > 'z') return {};
+    DriveEntry& entry = g_drives[lower - 'a'];
+    const std::uint32_t bit = 1u << (lower - 'a');
+    if (t_driveBatch.depth > 0 && (t_driveBatch.checked & bit)) {
+        std::lock_guard lock(g_driveMutex);
+        if (!entry.target.empty()) return entry.target;
+    }
     std::string link = RootDir() + "/dosdevices/" + lower + ":";
     struct stat st;
     if (lstat(link.c_str(), &st) != 0) return {};
-    DriveEntry& entry = g_drives[lower - 'a'];
+    if (t_driveBatch.depth > 0) t_driveBatch.checked |= bit;
     {
         std::lock_guard lock(g_driveMutex);
         if (!entry.target.empty() && entry.link == link && entry.dev == st.st_dev && entry.ino == st.st_ino &&
@@ -118,6 +132,12 @@ bool LookupComponent(const std::string& dir, const std::string& winName, std::st
     return FindNameNoCase(dir, winName, hostName);
 }
 }  // namespace
+
+DriveLinkBatch::DriveLinkBatch() { ++t_driveBatch.depth; }
+
+DriveLinkBatch::~DriveLinkBatch() {
+    if (--t_driveBatch.depth == 0) t_driveBatch.checked = 0;
+}
 
 std::string HostName(std::string_view winName) { return Cp1252ToUtf8(winName); }
 std::string WinName(std::string_view hostName) { return Utf8ToCp1252(hostName); }

@@ -38,6 +38,18 @@ bool LookupWinPath(std::string_view win, WinPathLookup& out, DWORD* error = null
 // (directory modification times); this only makes them notice sooner.
 void ForgetHostDirectory(const std::string& hostDir);
 
+// While one is alive on a thread, each drive's link in dosdevices/ is looked
+// at once by that thread's lookups, and its target then taken as it was:
+// for callers that look up many paths in a row (a patch of a thousand
+// files). A link replaced meanwhile is seen after the batch.
+class DriveLinkBatch {
+public:
+    DriveLinkBatch();
+    ~DriveLinkBatch();
+    DriveLinkBatch(const DriveLinkBatch&) = delete;
+    DriveLinkBatch& operator=(const DriveLinkBatch&) = delete;
+};
+
 // Windows path of a host path: the drive whose target holds it, the longest
 // match first (C: beats Z:). A host path that no drive reaches gives "".
 std::string HostToWin(std::string_view host);

@@ -109,6 +109,17 @@ TEST(Paths, DrivesFollowDosDevices) {
     std::filesystem::create_directory_symlink(third, RootDir() + "/dosdevices/d:");
     ASSERT_TRUE(WinToHost("D:\\data.bin", host));
     EXPECT_EQ(host, third + "/data.bin");
+    {
+        // Within a batch the link as first seen; the change shows after it.
+        velt::DriveLinkBatch batch;
+        ASSERT_TRUE(WinToHost("D:\\data.bin", host));
+        std::filesystem::remove(RootDir() + "/dosdevices/d:");
+        std::filesystem::create_directory_symlink(other, RootDir() + "/dosdevices/d:");
+        ASSERT_TRUE(WinToHost("D:\\data.bin", host));
+        EXPECT_EQ(host, third + "/data.bin");
+    }
+    ASSERT_TRUE(WinToHost("D:\\data.bin", host));
+    EXPECT_EQ(host, other + "/Data.bin");
     ASSERT_TRUE(WinToHost("Z:\\usr\\BIN", host));
     EXPECT_EQ(host, "/usr/bin");
 }
