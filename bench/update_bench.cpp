@@ -109,7 +109,7 @@ void BM_SessionRetrieveFile(benchmark::State& state) {
     }
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        if (!hook.RetrieveFile(kServerPath, "C:\\BENCH\\BIG.BIN")) state.SkipWithError("RetrieveFile failed");
+        if (!hook.RetrieveFile(kServerPath, "C:\\BENCH\\BIG.BIN", kFileSize)) state.SkipWithError("RetrieveFile failed");
         Record(passive ? "session passive" : "session active",
                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
@@ -147,7 +147,7 @@ void BM_SessionVersusCurlPairs(benchmark::State& state) {
     for (auto _ : state) {
         auto session = [&] {
             const auto start = std::chrono::steady_clock::now();
-            if (!hook.RetrieveFile(kServerPath, "C:\\BENCH\\BIG.BIN")) state.SkipWithError("RetrieveFile failed");
+            if (!hook.RetrieveFile(kServerPath, "C:\\BENCH\\BIG.BIN", kFileSize)) state.SkipWithError("RetrieveFile failed");
             return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         };
         auto curl = [&] {
