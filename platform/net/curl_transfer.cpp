@@ -101,8 +101,10 @@ size_t Transfer::OnWrite(char* data, size_t size, size_t count, void* self) {
     } else if (t->buffer_.size() + n > t->capacity_) {
         return 0;  // more than any listing we accept
     }
-    if (t->readPos_ > 0 && t->readPos_ == t->buffer_.size()) {
-        t->buffer_.clear();
+    // What was taken goes before the block comes: the few bytes left (a
+    // reader pulls again once fewer than it wants are there) move once.
+    if (t->readPos_ > 0) {
+        t->buffer_.erase(0, t->readPos_);
         t->readPos_ = 0;
     }
     t->buffer_.append(data, n);
@@ -157,9 +159,6 @@ size_t Transfer::Take(char* out, size_t count) {
     readPos_ += n;
     if (readPos_ == buffer_.size()) {
         buffer_.clear();
-        readPos_ = 0;
-    } else if (readPos_ > capacity_) {
-        buffer_.erase(0, readPos_);
         readPos_ = 0;
     }
     return n;
