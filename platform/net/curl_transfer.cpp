@@ -76,8 +76,8 @@ Transfer::Transfer(std::shared_ptr<CurlPool> pool, Mode mode, bool ftp, long sta
     curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
     curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorText_);
-    // libcurl's default of 16 KiB costs a receive and a write call per 16 KiB;
-    // curl's own tool reads 100 KiB at a time.
+    // libcurl's default of 16 KiB costs a receive, a write call and a round
+    // of the multi interface per 16 KiB; a quarter MiB still fits the cache.
     curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
 }
 

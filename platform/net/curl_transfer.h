@@ -49,7 +49,7 @@ public:
     };
     static constexpr size_t kStreamCapacity = 64 * 1024;
     static constexpr size_t kCollectCapacity = 8 * 1024 * 1024;
-    static constexpr long kReceiveBufferBytes = 100 * 1024;
+    static constexpr long kReceiveBufferBytes = 256 * 1024;
 
     Transfer(std::shared_ptr<CurlPool> pool, Mode mode, bool ftp, long stallMs);
     ~Transfer();
