@@ -2,7 +2,7 @@
 // stand-in frame, fetching a 200 MiB archive from vsftpd on loopback
 // (pyftpdlib where vsftpd cannot run), against `curl -o` of the same file
 // from the same server in the same run. The status pauses of the session
-// are taken out by the time scale. Afterwards: the ratio (goal at most 1.5)
+// are taken out by the time scale. Afterwards: the ratio (goal at most 1.1)
 // and the peak RSS of this process against a bare Qt dialog program.
 #include <benchmark/benchmark.h>
 
@@ -211,7 +211,7 @@ void Summary(const std::string& bareProgram) {
     std::printf("\nserver: %s, archive: %llu MiB, best of 3\n", g->serverName.c_str(),
                 static_cast<unsigned long long>(kFileSize >> 20));
     if (engine > 0 && curl > 0)
-        std::printf("engine with page %.3f s, curl -o %.3f s, ratio %.2f (goal <= 1.5)\n", engine, curl,
+        std::printf("engine with page %.3f s, curl -o %.3f s, ratio %.2f (goal <= 1.1)\n", engine, curl,
                     engine / curl);
     rusage self{};
     getrusage(RUSAGE_SELF, &self);

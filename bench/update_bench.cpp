@@ -4,7 +4,7 @@
 // pulls and against plain 512-byte copies out of a buffer.
 //
 // The figures that matter are printed after the run: the ratio of the
-// session's time to curl's (goal: at most 1.2) and the extra cost of one
+// session's time to curl's (goal: at most 1.1) and the extra cost of one
 // 512-byte read over a 512-byte copy.
 #include <benchmark/benchmark.h>
 
@@ -260,7 +260,7 @@ void Summary() {
         const double session = get((std::string("session ") + mode).c_str());
         const double curl = get((std::string("curl ") + mode).c_str());
         if (session > 0 && curl > 0)
-            std::printf("%-8s session %.3f s, curl -o %.3f s, ratio %.2f (goal <= 1.2)\n", mode, session, curl,
+            std::printf("%-8s session %.3f s, curl -o %.3f s, ratio %.2f (goal <= 1.1)\n", mode, session, curl,
                         session / curl);
     }
     const double r512 = get("read cpu 512"), r64k = get("read cpu 65536"), copy = get("copy 512");
