@@ -215,11 +215,13 @@ bool CVELTInternetHook::RetrieveFile(const std::string& serverPath, const std::s
         CloseConnection();
         return false;
     };
-    char block[kTransferBlockSize];
+    static_assert(kTransferBlockSize <= CLocalFileWriter::kCapacity);
     DWORD received = 0;
     for (;;) {
+        // The block lands where the writer gathers; only Commit makes it part of the file.
+        char* block = local.Space();
         DWORD got = 0;
-        const bool read = InternetReadFile(file, block, sizeof block, &got);
+        const bool read = InternetReadFile(file, block, kTransferBlockSize, &got);
         if (!read && !stoppedWhileWaiting_) return fail("Can't read the file - Closing connection\n");
         if (read) {
             // More than the listing said: a hostile server could fill the disk.
@@ -237,7 +239,7 @@ bool CVELTInternetHook::RetrieveFile(const std::string& serverPath, const std::s
             local.Close();
             return true;
         }
-        if (!local.Append(block, got)) return fail("Can't write the file - Closing connection\n");
+        if (!local.Commit(got)) return fail("Can't write the file - Closing connection\n");
         if (pumpStride_.Step()) Pump();
     }
 }

@@ -14,30 +14,25 @@ bool CLocalFileWriter::Create(const std::string& path) {
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     file_ = h;
-    gathered_.reserve(kCapacity);
+    gathered_.resize(2 * kCapacity);
+    used_ = 0;
     return true;
 }
 
 bool CLocalFileWriter::WriteGathered() {
     if (!file_) return false;
-    if (gathered_.empty()) return true;
+    if (used_ == 0) return true;
     DWORD written = 0;
-    const DWORD size = static_cast<DWORD>(gathered_.size());
+    const DWORD size = static_cast<DWORD>(used_);
     const bool ok = WriteFile(file_, gathered_.data(), size, &written, nullptr) && written == size;
-    gathered_.clear();
+    used_ = 0;
     return ok;
 }
 
-bool CLocalFileWriter::Append(const void* data, DWORD size) {
+bool CLocalFileWriter::Commit(DWORD size) {
     if (!file_) return false;
-    if (gathered_.size() + size > kCapacity && !WriteGathered()) return false;
-    if (size >= kCapacity) {
-        DWORD written = 0;
-        return WriteFile(file_, data, size, &written, nullptr) && written == size;
-    }
-    const char* bytes = static_cast<const char*>(data);
-    gathered_.insert(gathered_.end(), bytes, bytes + size);
-    return gathered_.size() < kCapacity || WriteGathered();
+    used_ += size;
+    return used_ < kCapacity || WriteGathered();
 }
 
 bool CLocalFileWriter::Flush() { return WriteGathered() && FlushFileBuffers(file_); }

@@ -21,8 +21,13 @@ public:
     // Creates the file (an existing one is truncated), not shared, with a
     // handle that is not inherited; a link in its place is not followed.
     bool Create(const std::string& path);
-    // Takes a block; false when the data gathered so far could not be written.
-    bool Append(const void* data, DWORD size);
+    // Room for the next block, up to kCapacity bytes, after what is gathered:
+    // a download reads straight into it instead of copying each block over.
+    // Valid until the next call; nothing of it counts before Commit.
+    char* Space() { return gathered_.data() + used_; }
+    // Takes the first size bytes put into Space; false when the data gathered
+    // so far could not be written.
+    bool Commit(DWORD size);
     // Writes what is gathered and flushes the file to disk.
     bool Flush();
     // Writes what is gathered (a failure here is not reported) and closes.
@@ -32,5 +37,7 @@ private:
     bool WriteGathered();
 
     HANDLE file_ = nullptr;
+    // Written out once kCapacity bytes are in, so Space always has room.
     std::vector<char> gathered_;
+    size_t used_ = 0;
 };
