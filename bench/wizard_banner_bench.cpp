@@ -100,6 +100,19 @@ double CpuSeconds(pid_t pid) {
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// The same to the nanosecond, from the run times of the threads alive now
+// (a thread that ended is missing here, not in CpuSeconds).
+double ThreadRunSeconds(pid_t pid) {
+    double total = 0;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::istringstream in(Read(task.path() / "schedstat"));
+        unsigned long long ns = 0;
+        if (in >> ns) total += static_cast<double>(ns) / 1e9;
+    }
+    return total;
+}
+
 long PeakKiB(pid_t pid) {
     std::istringstream in(Read("/proc/" + std::to_string(pid) + "/status"));
     for (std::string line; std::getline(in, line);)
@@ -193,7 +206,7 @@ struct Wizard {
 };
 
 struct Stretch {
-    double elapsed = 0, cpuWith = 0, cpuBare = 0;
+    double elapsed = 0, cpuWith = 0, cpuBare = 0, runWith = 0, runBare = 0;
     int rotations = 0;
     std::string loadBefore;
 };
@@ -204,6 +217,7 @@ Stretch Measure(Wizard& banner, Wizard& bare, double seconds, std::uint64_t* las
     Stretch s;
     s.loadBefore = LoadAverage();
     const double with0 = CpuSeconds(banner.pid), bare0 = CpuSeconds(bare.pid);
+    const double runWith0 = ThreadRunSeconds(banner.pid), runBare0 = ThreadRunSeconds(bare.pid);
     const auto start = Clock::now();
     const auto end = start + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
     while (Clock::now() < end) {
@@ -215,6 +229,8 @@ Stretch Measure(Wizard& banner, Wizard& bare, double seconds, std::uint64_t* las
     s.elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     s.cpuWith = CpuSeconds(banner.pid) - with0;
     s.cpuBare = CpuSeconds(bare.pid) - bare0;
+    s.runWith = ThreadRunSeconds(banner.pid) - runWith0;
+    s.runBare = ThreadRunSeconds(bare.pid) - runBare0;
     return s;
 }
 
@@ -313,6 +329,8 @@ int main(int argc, char** argv) {
         std::printf("  CPU over %.1f s: with the rotating banner %.3f s = %.3f %% of a core (goal <= 0.2 %%); "
                     "without it %.3f s = %.3f %%; difference %.3f %% of a core\n",
                     s.elapsed, s.cpuWith, shareWith, s.cpuBare, shareBare, shareWith - shareBare);
+        std::printf("  the threads' run times (to the nanosecond): with %.3f %%, without %.3f %%, difference %.3f %%\n",
+                    100 * s.runWith / s.elapsed, 100 * s.runBare / s.elapsed, 100 * (s.runWith - s.runBare) / s.elapsed);
         std::fflush(stdout);
         if (rotations == 0) break;
     }
