@@ -204,9 +204,16 @@ void EnsureKeyTranslation() {
 BOOL GetCursorPos(LPPOINT point) {
     if (!point) return FALSE;
     QPoint p;
-    if (velt::ui::g_haveMousePos)
+    const bool gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+    // A window system with a real pointer is asked: once the pointer is off
+    // our windows no mouse message tells where it went. Without one, the
+    // last mouse message is all there is.
+    const QString platform = gui ? QGuiApplication::platformName() : QString();
+    if (gui && platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        p = QCursor::pos();
+    else if (velt::ui::g_haveMousePos)
         p = velt::ui::g_lastMousePos;
-    else if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    else if (gui)
         p = QCursor::pos();
     *point = POINT{p.x(), p.y()};
     return TRUE;

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
 
+#include "platform/system/clock.h"
 #include "platform/ui/application.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/system_metrics.h"
@@ -132,6 +134,30 @@ protected:
     }
 };
 
+// Whether the screen, read back from the server's root window, shows the
+// popup: mostly its background inside the frame, and some dark text.
+bool ScreenShowsPopup(const CPopupCtrl& popup, std::string* detail) {
+    RECT place{};
+    popup.GetWindowRect(&place);
+    const int w = place.right - place.left, h = place.bottom - place.top;
+    const COLORREF backRef = popup.BackColour();
+    const unsigned backRgb = (GetRValue(backRef) << 16) | (GetGValue(backRef) << 8) | GetBValue(backRef);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen || w <= 8 || h <= 4) return false;
+    QImage shot = screen->grabWindow(0, place.left, place.top, w, h).toImage();
+    if (shot.width() < w || shot.height() < h) return false;
+    int backPixels = 0, textPixels = 0;
+    for (int y = 1; y < h - 1; ++y)
+        for (int x = 1; x < w - 1; ++x) {
+            unsigned p = shot.pixel(x, y) & 0xFFFFFF;
+            if (p == backRgb) ++backPixels;
+            else if (qGray(p) < 128) ++textPixels;
+        }
+    *detail = "background pixels " + std::to_string(backPixels) + ", text pixels " + std::to_string(textPixels) +
+              " of " + std::to_string(w) + "x" + std::to_string(h);
+    return backPixels > (w - 2) * (h - 2) / 2 && textPixels > 10;
+}
+
 TEST_F(PopupOnScreenTest, ScreenShowsTheBackgroundAndTheText) {
     CWnd owner;
     RECT r{20, 20, 220, 120};
@@ -141,32 +167,71 @@ TEST_F(PopupOnScreenTest, ScreenShowsTheBackgroundAndTheText) {
     popup.SetText("Jetzt im Shop");
     POINT at{300, 300};
     popup.Show(true, &at);
-    RECT place{};
-    popup.GetWindowRect(&place);
-    const int w = place.right - place.left, h = place.bottom - place.top;
-    ASSERT_GT(w, 8);
-    ASSERT_GT(h, 4);
-    const COLORREF backRef = popup.BackColour();
-    const unsigned backRgb = (GetRValue(backRef) << 16) | (GetGValue(backRef) << 8) | GetBValue(backRef);
-    QScreen* screen = QGuiApplication::primaryScreen();
-    ASSERT_NE(screen, nullptr);
-    int backPixels = 0, textPixels = 0;
-    auto shown = [&] {
-        QImage shot = screen->grabWindow(0, place.left, place.top, w, h).toImage();
-        if (shot.width() < w || shot.height() < h) return false;
-        backPixels = textPixels = 0;
-        for (int y = 1; y < h - 1; ++y)
-            for (int x = 1; x < w - 1; ++x) {
-                unsigned p = shot.pixel(x, y) & 0xFFFFFF;
-                if (p == backRgb) ++backPixels;
-                else if (qGray(p) < 128) ++textPixels;
-            }
-        return backPixels > (w - 2) * (h - 2) / 2 && textPixels > 10;
-    };
-    EXPECT_TRUE(velt::test::PumpUntil(shown, 20000))
-        << "background pixels " << backPixels << ", text pixels " << textPixels << " of " << w << "x" << h;
+    std::string detail;
+    EXPECT_TRUE(velt::test::PumpUntil([&] { return ScreenShowsPopup(popup, &detail); }, 20000)) << detail;
     popup.DestroyWindow();
     owner.DestroyWindow();
+}
+
+// The real banner in a window on a real X server, with the real pointer.
+class BannerOnScreenTest : public velt::test::BannerFixture {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(xvfb_.Start(&error)) << error;
+        setenv("DISPLAY", xvfb_.Display().c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        BannerFixture::SetUp();
+    }
+    void TearDown() override {
+        BannerFixture::TearDown();
+        velt::ui::DestroyApplication();
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        xvfb_.Stop();
+    }
+    velt::test::Xvfb xvfb_;
+};
+
+TEST_F(BannerOnScreenTest, PopupUnderTheRestingPointerStaysOverTheBannerAndGoesWithIt) {
+    std::string bmp = Picture("ad_welcome.bmp");
+    ServeFile("ads/ad_welcome.bmp", bmp);
+    ServeList("[AdList]\nFile00=ad_welcome.bmp\nSrcPath00=" + Url("/ads") + "\nSize00=" +
+              std::to_string(bmp.size()) + "\nVisibleTime00=60000\nPopupText00=Willkommen im Shop\n");
+    CAdBanner& b = StartBanner();
+    ASSERT_TRUE(velt::test::PumpUntil([&] {
+        return b.GetState() == AdBannerState::ShowingAds && b.GetCurrentIndex() == 0 && !b.IsImageFetchPending();
+    }));
+    RECT banner{};
+    b.GetWindowRect(&banner);
+    // The pointer rests on the banner, high enough for the popup below it to
+    // lie over the banner too.
+    QCursor::setPos(banner.left + 150, banner.top + 15);
+    ASSERT_TRUE(velt::test::PumpUntil([&] { return b.IsPopupShown(); }));
+    CPopupCtrl* popup = b.Popup();
+    ASSERT_NE(popup, nullptr);
+    RECT place{};
+    popup->GetWindowRect(&place);
+    EXPECT_GT(place.top, banner.top);
+    EXPECT_LT(place.bottom, banner.bottom);
+    std::string detail;
+    EXPECT_TRUE(velt::test::PumpUntil([&] { return ScreenShowsPopup(*popup, &detail); })) << detail;
+
+    // Shown without taking the activation: it stays over a run of the
+    // banner's ticks while the pointer rests.
+    EXPECT_EQ(GetForegroundWindow(), frame_->GetSafeHwnd());
+    const DWORD since = GetTickCount();
+    bool hidden = false;
+    velt::test::PumpUntil([&] {
+        hidden = hidden || !b.IsPopupShown() || !popup->IsWindowVisible();
+        return hidden || GetTickCount() - since >= 1000;
+    });
+    EXPECT_FALSE(hidden);
+    EXPECT_EQ(GetForegroundWindow(), frame_->GetSafeHwnd());
+
+    // Away from the program's windows altogether: the popup goes.
+    if (getenv("VPDBG_CLICK")) { system("xdotool click 1"); velt::test::PumpUntil([&]{return false;}, 300); }
+    QCursor::setPos(5, 5);
+    EXPECT_TRUE(velt::test::PumpUntil([&] { return !b.IsPopupShown() && !popup->IsWindowVisible(); }));
 }
 
 }  // namespace
