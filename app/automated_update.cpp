@@ -58,7 +58,31 @@ std::unique_ptr<CSubDlgDialog> CVELTAutomatedUpdate::MakePage(int index) {
 }
 
 CSubDlgDialog* CVELTAutomatedUpdate::GetPage(int index) const {
-    return index >= 0 && index < kPageCount ? pages_[static_cast<size_t>(index)].get() : nullptr;
+    if (index < 0 || index >= kPageCount) return nullptr;
+    // Making a page the caller asks for keeps GetPage a question about the
+    // frame's pages, not about when they are made. A frame is never const.
+    const_cast<CVELTAutomatedUpdate*>(this)->MakePagesUpTo(index);
+    return pages_[static_cast<size_t>(index)].get();
+}
+
+void CVELTAutomatedUpdate::MakePagesUpTo(int last) {
+    if (!GetSafeHwnd() || pagesMade_ > last || pagesMade_ >= kPageCount) return;
+    // A page being made puts the focus on its first control; the frame
+    // keeps where the user is.
+    CWnd* focus = GetFocus();
+    while (pagesMade_ <= last && pagesMade_ < kPageCount) {
+        // Counted before it is made: a page that asks for itself while it
+        // is being made gets null, as before the frame made it.
+        const int i = pagesMade_++;
+        auto page = MakePage(i);
+        if (!page) continue;
+        if (page->Create(static_cast<UINT>(IDD_INTRO + i), this)) {
+            page->MoveWindow(&pagePlace_);
+            page->ShowWindow(SW_HIDE);
+        }
+        pages_[static_cast<size_t>(i)] = std::move(page);
+    }
+    if (focus && GetFocus() != focus) focus->SetFocus();
 }
 
 BOOL CVELTAutomatedUpdate::OnInitDialog() {
@@ -70,20 +94,13 @@ BOOL CVELTAutomatedUpdate::OnInitDialog() {
         Enable(this, IDC_NEXT, false);
     }
 
-    RECT place{};
     if (CWnd* locator = GetDlgItem(IDC_LOCATOR)) {
-        locator->GetWindowRect(&place);
-        ScreenToClient(&place);
+        locator->GetWindowRect(&pagePlace_);
+        ScreenToClient(&pagePlace_);
     }
-    for (int i = 0; i < kPageCount; ++i) {
-        auto page = MakePage(i);
-        if (!page) continue;
-        if (page->Create(static_cast<UINT>(IDD_INTRO + i), this)) {
-            page->MoveWindow(&place);
-            page->ShowWindow(SW_HIDE);
-        }
-        pages_[static_cast<size_t>(i)] = std::move(page);
-    }
+    // Only the pages up to the current one: the others wait for the first
+    // tick, so that the frame shows sooner.
+    pagesMade_ = 0;
     ShowPage(currentPage_, true);
 
     AddAboutItemToWindowMenu();
@@ -196,6 +213,7 @@ void CVELTAutomatedUpdate::DestroyBanner() {
 }
 
 void CVELTAutomatedUpdate::OnTimer(UINT_PTR id) {
+    MakePagesUpTo(kPageCount - 1);
     if (!HasBanner()) CreateBanner();
     if (timer_) {
         KillTimer(timer_);
@@ -219,6 +237,7 @@ void CVELTAutomatedUpdate::OnDestroy() {
         timer_ = 0;
     }
     DestroyBanner();
+    pagesMade_ = kPageCount;  // none made any more while and after the frame goes
     CDialog::OnDestroy();
     for (auto& page : pages_) {
         if (page && page->GetSafeHwnd()) page->DestroyWindow();

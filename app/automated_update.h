@@ -38,8 +38,10 @@ public:
     void DestroyBanner();
 
     int GetCurrentPage() const { return currentPage_; }
-    // The page at index 0 to 3; null outside that range or before the frame
-    // is initialised.
+    // The page at index 0 to 3; null outside that range, before the frame
+    // is initialised or once it is destroyed. The frame makes the current
+    // page (and those before it) when it is initialised, the others with
+    // its first tick, once it is on screen, or when one is asked for first.
     CSubDlgDialog* GetPage(int index) const;
     UINT_PTR GetTimerId() const { return timer_; }
 
@@ -64,10 +66,14 @@ protected:
 
 private:
     void ShowPage(int index, bool show);
+    // Makes the pages not yet made up to last, in their order.
+    void MakePagesUpTo(int last);
     void AddAboutItemToWindowMenu();
     void FocusDownloadStart();
 
     std::array<std::unique_ptr<CSubDlgDialog>, kPageCount> pages_;
+    int pagesMade_ = 0;  // pages_[0 .. pagesMade_ - 1] have been made (or failed)
+    RECT pagePlace_{};   // the placeholder's rectangle, in client coordinates
     int currentPage_ = 0;
     HICON icon_ = nullptr;
     std::unique_ptr<CWnd> banner_;
