@@ -228,6 +228,7 @@ bool LookupWinPath(std::string_view win, WinPathLookup& out, DWORD* error) {
             out.full = std::move(full);
             out.isRoot = false;
             out.exists = out.parentExists = true;
+            out.isLink = S_ISLNK(st.st_mode);
             out.hostAsWritten = whole;
             out.host = std::move(whole);
             if (error) *error = ERROR_SUCCESS;
@@ -261,6 +262,8 @@ bool LookupWinPath(std::string_view win, WinPathLookup& out, DWORD* error) {
     out.exists = exists;
     out.parentExists = parentExists;
     out.host = cur.empty() ? "/" : cur;
+    struct stat last;
+    out.isLink = exists && !comps.empty() && lstat(out.host.c_str(), &last) == 0 && S_ISLNK(last.st_mode);
     out.hostAsWritten = comps.empty() ? out.host : parent + "/" + HostName(comps.back());
     if (error) *error = ERROR_SUCCESS;
     return true;

@@ -28,6 +28,7 @@ struct WinPathLookup {
     bool exists = false;        // the whole path exists
     bool parentExists = false;  // every component but the last exists as a directory
     bool isRoot = false;        // the path is a drive's root
+    bool isLink = false;        // it exists and its last component is a symbolic link
 };
 
 // WinToHost with the details: the same failures, and on success what exists.

@@ -41,11 +41,15 @@ DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer);
 BOOL SetCurrentDirectoryA(LPCSTR pathName);
 DWORD GetFullPathNameA(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, LPSTR* filePart);
 
+struct stat;
+
 namespace velt {
 // True when some process (this one included) has the host file open or
 // mapped or runs it as its program, read from /proc; processes that cannot
 // be read are skipped.
 bool IsHostFileInUse(const std::string& hostPath);
+// The same for a file whose stat (following links) the caller has just taken.
+bool IsHostFileInUse(const std::string& hostPath, const struct stat& st);
 
 // While one is alive on a thread, that thread's in-use checks (DeleteFileA,
 // replacing moves and copies, IsHostFileInUse) look at this process's open

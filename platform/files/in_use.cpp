@@ -290,7 +290,10 @@ InUseScanScope::~InUseScanScope() {
 
 bool IsHostFileInUse(const std::string& hostPath) {
     struct stat st;
-    if (::stat(hostPath.c_str(), &st) != 0) return false;
+    return ::stat(hostPath.c_str(), &st) == 0 && IsHostFileInUse(hostPath, st);
+}
+
+bool IsHostFileInUse(const std::string& hostPath, const struct stat& st) {
     CanonicalPath path(hostPath);
     if (tScope.depth > 0) {
         // This process's own handles count at once; what it holds otherwise

@@ -171,10 +171,9 @@ bool PathPassesThroughLink(const std::string& winDir, const std::string& winPath
         if (at < winPath.size() && winPath[at] != '\\') continue;
         const std::string prefix = winPath.substr(0, at);
         if (prefix.back() == '\\') continue;
-        const std::string host = HostPathOf(prefix);
-        struct stat st;
-        if (host.empty() || ::lstat(host.c_str(), &st) != 0) return false;  // the rest is still to be made
-        if (S_ISLNK(st.st_mode)) return true;
+        WinPathLookup found;
+        if (!LookupWinPath(prefix, found) || !found.exists) return false;  // the rest is still to be made
+        if (found.isLink) return true;
     }
     return false;
 }

@@ -39,9 +39,9 @@ DWORD CopyThenDelete(const std::string& source, const std::string& target) {
 DWORD HostMove(const std::string& source, const std::string& target, const HostMoveOptions& options) {
     struct stat src;
     if (::lstat(source.c_str(), &src) != 0) return ParentExists(source) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
-    if (!ParentExists(target)) return ERROR_PATH_NOT_FOUND;
     struct stat dst;
     bool targetExists = ::lstat(target.c_str(), &dst) == 0;
+    if (!targetExists && !ParentExists(target)) return ERROR_PATH_NOT_FOUND;
     bool sameFile = targetExists && src.st_dev == dst.st_dev && src.st_ino == dst.st_ino;
     if (targetExists && !sameFile) {
         if (!options.replaceExisting) return ERROR_ALREADY_EXISTS;
@@ -49,7 +49,9 @@ DWORD HostMove(const std::string& source, const std::string& target, const HostM
         if (S_ISDIR(dst.st_mode) || S_ISDIR(src.st_mode)) return ERROR_ACCESS_DENIED;
         if (options.refuseInUse) {
             if ((dst.st_mode & S_IWUSR) == 0) return ERROR_ACCESS_DENIED;  // read-only
-            if (IsHostFileInUse(target)) return ERROR_SHARING_VIOLATION;
+            // A link's own stat says nothing of the file it leads to.
+            bool inUse = S_ISLNK(dst.st_mode) ? IsHostFileInUse(target) : IsHostFileInUse(target, dst);
+            if (inUse) return ERROR_SHARING_VIOLATION;
         }
     }
     if (::rename(source.c_str(), target.c_str()) == 0) return ERROR_SUCCESS;

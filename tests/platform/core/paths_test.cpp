@@ -66,13 +66,17 @@ TEST(Paths, HostToWinPrefersTheLongestDrive) {
 
 TEST(Paths, LookupTellsWhatExists) {
     velt::test::WriteHostFile(HostC("Games/One/KESTRO.INF"), "x");
+    std::filesystem::create_symlink("KESTRO.INF", HostC("Games/One/Link.inf"));
     struct {
         const char* win;
         bool exists, parentExists;
         const char* host;           // relative to drive C:
         const char* hostAsWritten;
+        bool isLink = false;
     } cases[] = {
         {"C:\\games\\ONE\\kestro.inf", true, true, "Games/One/KESTRO.INF", "Games/One/kestro.inf"},
+        {"C:\\Games\\One\\Link.inf", true, true, "Games/One/Link.inf", "Games/One/Link.inf", true},
+        {"C:\\games\\one\\LINK.INF", true, true, "Games/One/Link.inf", "Games/One/LINK.INF", true},
         {"C:\\games\\one\\NEW.TXT", false, true, "Games/One/NEW.TXT", "Games/One/NEW.TXT"},
         {"C:\\games\\two\\new.txt", false, false, "Games/two/new.txt", "Games/two/new.txt"},
         {"C:\\games\\one\\kestro.inf\\x", false, false, "Games/One/KESTRO.INF/x", "Games/One/KESTRO.INF/x"},
@@ -85,6 +89,7 @@ TEST(Paths, LookupTellsWhatExists) {
         ASSERT_TRUE(LookupWinPath(c.win, found)) << c.win;
         EXPECT_EQ(found.exists, c.exists) << c.win;
         EXPECT_EQ(found.parentExists, c.parentExists) << c.win;
+        EXPECT_EQ(found.isLink, c.isLink) << c.win;
         std::string base = RootDir() + "/drive_c";
         EXPECT_EQ(found.host, *c.host ? base + "/" + c.host : base) << c.win;
         EXPECT_EQ(found.hostAsWritten, *c.hostAsWritten ? base + "/" + c.hostAsWritten : base) << c.win;
