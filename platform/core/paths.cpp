@@ -186,7 +186,54 @@ std::string FullWinPath(std::string_view win) {
     return Join(cwd[0], Fold(parts));
 }
 
+namespace {
+
+// A full path of plain ASCII names (C:\DIR\NAME.EXT): no "." or ".."
+// components, no empty ones, none with trailing dots or blanks, nothing
+// Windows forbids. Its full form is itself, its host names are its names.
+bool IsPlainFullPath(std::string_view win) {
+    if (win.size() < 4 || !IsDriveLetter(win[0]) || win[1] != ':' || win[2] != '\\') return false;
+    char prev = '\\';
+    for (std::size_t i = 3; i < win.size(); ++i) {
+        unsigned char u = static_cast<unsigned char>(win[i]);
+        char c = win[i];
+        if (u < 32 || u >= 0x80 || c == '/' || c == ':' || c == '<' || c == '>' || c == '"' || c == '|' ||
+            c == '*' || c == '?')
+            return false;
+        if (c == '\\' && (prev == '\\' || prev == '.' || prev == ' ')) return false;
+        prev = c;
+    }
+    return prev != '\\' && prev != '.' && prev != ' ';
+}
+
+}  // namespace
+
 bool LookupWinPath(std::string_view win, WinPathLookup& out, DWORD* error) {
+    // The usual case, a plain full path that exists as written: one lstat
+    // and no taking apart.
+    bool plainMissing = false;
+    std::string plainTarget;
+    if (IsPlainFullPath(win)) {
+        plainTarget = DriveTarget(win[0]);
+        if (!plainTarget.empty()) {
+            std::string whole = plainTarget == "/" ? std::string() : plainTarget;
+            whole.reserve(whole.size() + win.size());
+            for (std::size_t i = 2; i < win.size(); ++i) whole += win[i] == '\\' ? '/' : win[i];
+            struct stat st;
+            if (lstat(whole.c_str(), &st) == 0) {
+                out.full.assign(win);
+                out.full[0] = AsciiUpper(win[0]);
+                out.isRoot = false;
+                out.exists = out.parentExists = true;
+                out.isLink = S_ISLNK(st.st_mode);
+                out.hostAsWritten = whole;
+                out.host = std::move(whole);
+                if (error) *error = ERROR_SUCCESS;
+                return true;
+            }
+            plainMissing = true;
+        }
+    }
     auto fail = [&](DWORD e) {
         if (error) *error = e;
         return false;
@@ -202,7 +249,7 @@ bool LookupWinPath(std::string_view win, WinPathLookup& out, DWORD* error) {
     if (win.find(':', 2) != std::string_view::npos) return fail(ERROR_INVALID_NAME);
     std::string full = FullWinPath(win);
     if (full.size() < 3) return fail(ERROR_INVALID_NAME);
-    std::string target = DriveTarget(full[0]);
+    std::string target = plainMissing ? std::move(plainTarget) : DriveTarget(full[0]);
     if (target.empty()) return fail(ERROR_INVALID_DRIVE);
     std::vector<std::string> comps;
     for (const auto& raw : SplitComponents(std::string_view(full).substr(2))) {
@@ -224,7 +271,7 @@ bool LookupWinPath(std::string_view win, WinPathLookup& out, DWORD* error) {
         for (std::size_t i = 0; i + 1 < comps.size(); ++i) written += "/" + HostName(comps[i]);
         std::string whole = written + "/" + HostName(comps.back());
         struct stat st;
-        if (lstat(whole.c_str(), &st) == 0) {
+        if (!plainMissing && lstat(whole.c_str(), &st) == 0) {
             out.full = std::move(full);
             out.isRoot = false;
             out.exists = out.parentExists = true;
