@@ -177,7 +177,7 @@ void BM_EngineVersusCurlPairs(benchmark::State& state) {
     }
     timing.Report(state, "engine", "curl");
 }
-BENCHMARK(BM_EngineVersusCurlPairs)->Iterations(6)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EngineVersusCurlPairs)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CurlDownload(benchmark::State& state) {
     for (auto _ : state) {

@@ -169,7 +169,7 @@ void BM_SessionVersusCurlPairs(benchmark::State& state) {
     CheckSize(state);
     timing.Report(state, "session", "curl");
 }
-BENCHMARK(BM_SessionVersusCurlPairs)->Iterations(6)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SessionVersusCurlPairs)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The library alone, nothing written: the whole file in pulls of one size.
 void BM_InternetReadFile(benchmark::State& state) {
