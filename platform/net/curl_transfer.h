@@ -47,9 +47,13 @@ public:
         Stream,   // pause when the buffer is full
         Collect,  // keep everything, fail beyond the capacity
     };
-    static constexpr size_t kStreamCapacity = 64 * 1024;
+    // Twice libcurl's receive buffer: what one receive brings (handed over
+    // in 16 KiB pieces) fits, where a refused piece would make libcurl copy
+    // the rest aside and deliver it again.
+    static constexpr size_t kStreamCapacity = 512 * 1024;
     static constexpr size_t kCollectCapacity = 8 * 1024 * 1024;
     static constexpr long kReceiveBufferBytes = 256 * 1024;
+    static_assert(kStreamCapacity >= 2 * kReceiveBufferBytes);
 
     Transfer(std::shared_ptr<CurlPool> pool, Mode mode, bool ftp, long stallMs);
     ~Transfer();
