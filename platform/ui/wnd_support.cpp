@@ -5,6 +5,7 @@
 #include <QAbstractScrollArea>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QEnterEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -36,8 +37,10 @@ QString WithoutMnemonics(const QString& text) {
     return out;
 }
 
-// Where the last mouse message happened, on the screen.
+// Where the last mouse message happened, on the screen, and whether the
+// pointer is still on one of our windows since.
 bool g_haveMousePos = false;
+bool g_pointerOnOurWindows = false;
 QPoint g_lastMousePos;
 
 // A right click on a window's own background or on one of its static
@@ -72,7 +75,17 @@ public:
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseMove:
             g_lastMousePos = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-            g_haveMousePos = true;
+            g_haveMousePos = g_pointerOnOurWindows = true;
+            return false;
+        case QEvent::Enter:
+            // A window shown under a resting pointer gets only this, no move.
+            if (auto* enter = dynamic_cast<QEnterEvent*>(event)) {
+                g_lastMousePos = enter->globalPosition().toPoint();
+                g_haveMousePos = g_pointerOnOurWindows = true;
+            }
+            return false;
+        case QEvent::Leave:
+            if (auto* w = qobject_cast<QWidget*>(object); w && w->isWindow()) g_pointerOnOurWindows = false;
             return false;
         case QEvent::ContextMenu:
             return OpenWindowMenu(object, static_cast<QContextMenuEvent*>(event));
@@ -205,11 +218,14 @@ BOOL GetCursorPos(LPPOINT point) {
     if (!point) return FALSE;
     QPoint p;
     const bool gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
-    // A window system with a real pointer is asked: once the pointer is off
-    // our windows no mouse message tells where it went. Without one, the
-    // last mouse message is all there is.
+    // While the pointer is on our windows their mouse messages tell where it
+    // is. Once it is off them none does, and a window system with a real
+    // pointer is asked (a round trip to the X server, so not on every call:
+    // the banner asks ten times a second). Without one, the last mouse
+    // message is all there is.
     const QString platform = gui ? QGuiApplication::platformName() : QString();
-    if (gui && platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+    const bool realPointer = gui && platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+    if (realPointer && !(velt::ui::g_haveMousePos && velt::ui::g_pointerOnOurWindows))
         p = QCursor::pos();
     else if (velt::ui::g_haveMousePos)
         p = velt::ui::g_lastMousePos;
