@@ -18,6 +18,19 @@ bool MemoryByteSource::Read(std::uint64_t offset, void* out, std::size_t n) cons
 
 namespace {
 constexpr std::uint64_t kHeadBytes = 64 * 1024;
+// Enough for the headers of a PE file and to tell any other file apart.
+constexpr std::size_t kFirstBytes = 4096;
+
+// Reads into buf[have, want) at the same offsets; how far it got.
+std::size_t ReadAt(int fd, char* buf, std::size_t have, std::size_t want) {
+    while (have < want) {
+        ssize_t got = pread(fd, buf + have, want - have, static_cast<off_t>(have));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;  // the rest is read on demand, and fails there
+        have += static_cast<std::size_t>(got);
+    }
+    return have;
+}
 }  // namespace
 
 FileByteSource::~FileByteSource() {
@@ -45,13 +58,10 @@ bool FileByteSource::Open(const std::string& hostPath, int& error) {
     fd_ = fd;
     size_ = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     head_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size_, kHeadBytes)));
-    std::size_t have = 0;
-    while (have < head_.size()) {
-        ssize_t got = pread(fd_, head_.data() + have, head_.size() - have, static_cast<off_t>(have));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;  // the rest is read on demand, and fails there
-        have += static_cast<std::size_t>(got);
-    }
+    // A file that is no PE file shows it in its first bytes: only those are
+    // read of it.
+    std::size_t have = ReadAt(fd_, head_.data(), 0, std::min(head_.size(), kFirstBytes));
+    if (have == kFirstBytes && head_[0] == 'M' && head_[1] == 'Z') have = ReadAt(fd_, head_.data(), have, head_.size());
     head_.resize(have);
     return true;
 }
