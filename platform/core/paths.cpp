@@ -209,6 +209,11 @@ bool IsPlainFullPath(std::string_view win) {
 }  // namespace
 
 bool LookupWinPath(std::string_view win, WinPathLookup& out, DWORD* error) {
+    struct stat found;
+    return LookupWinPath(win, out, error, &found);
+}
+
+bool LookupWinPath(std::string_view win, WinPathLookup& out, DWORD* error, struct stat* found) {
     // The usual case, a plain full path that exists as written: one lstat
     // and no taking apart.
     bool plainMissing = false;
@@ -219,7 +224,7 @@ bool LookupWinPath(std::string_view win, WinPathLookup& out, DWORD* error) {
             std::string whole = plainTarget == "/" ? std::string() : plainTarget;
             whole.reserve(whole.size() + win.size());
             for (std::size_t i = 2; i < win.size(); ++i) whole += win[i] == '\\' ? '/' : win[i];
-            struct stat st;
+            struct stat& st = *found;
             if (lstat(whole.c_str(), &st) == 0) {
                 out.full.assign(win);
                 out.full[0] = AsciiUpper(win[0]);
@@ -270,7 +275,7 @@ bool LookupWinPath(std::string_view win, WinPathLookup& out, DWORD* error) {
         std::string written = cur;
         for (std::size_t i = 0; i + 1 < comps.size(); ++i) written += "/" + HostName(comps[i]);
         std::string whole = written + "/" + HostName(comps.back());
-        struct stat st;
+        struct stat& st = *found;
         if (!plainMissing && lstat(whole.c_str(), &st) == 0) {
             out.full = std::move(full);
             out.isRoot = false;
@@ -281,7 +286,8 @@ bool LookupWinPath(std::string_view win, WinPathLookup& out, DWORD* error) {
             if (error) *error = ERROR_SUCCESS;
             return true;
         }
-        if (comps.size() >= 2 && lstat(written.c_str(), &st) == 0) {
+        struct stat dir;
+        if (comps.size() >= 2 && lstat(written.c_str(), &dir) == 0) {
             cur = std::move(written);
             first = comps.size() - 1;
         }
@@ -309,8 +315,10 @@ bool LookupWinPath(std::string_view win, WinPathLookup& out, DWORD* error) {
     out.exists = exists;
     out.parentExists = parentExists;
     out.host = cur.empty() ? "/" : cur;
-    struct stat last;
-    out.isLink = exists && !comps.empty() && lstat(out.host.c_str(), &last) == 0 && S_ISLNK(last.st_mode);
+    // What was found in a listing may have gone since.
+    if (exists && lstat(out.host.c_str(), found) != 0) exists = false;
+    out.exists = exists;
+    out.isLink = exists && S_ISLNK(found->st_mode);
     out.hostAsWritten = comps.empty() ? out.host : parent + "/" + HostName(comps.back());
     if (error) *error = ERROR_SUCCESS;
     return true;

@@ -8,6 +8,8 @@
 
 #include "platform/core/wintypes.h"
 
+struct stat;
+
 namespace velt {
 
 // The full Windows form of a path (GetFullPathName): "/" becomes "\",
@@ -33,6 +35,9 @@ struct WinPathLookup {
 
 // WinToHost with the details: the same failures, and on success what exists.
 bool LookupWinPath(std::string_view win, WinPathLookup& out, DWORD* error = nullptr);
+// The same, and where the path exists, *found holds the lstat that the
+// lookup took of it (for callers that would stat it next).
+bool LookupWinPath(std::string_view win, WinPathLookup& out, DWORD* error, struct stat* found);
 
 // Tells the lookup that a host directory's entries changed, so that no name
 // remembered for it is used again. Lookups notice changes by themselves

@@ -29,7 +29,10 @@ bool ResolveExisting(LPCSTR name, PathArg& arg, struct stat& st) {
         SetLastError(velt::files::MissingError(arg));
         return false;
     }
-    if (::stat(arg.lookup.host.c_str(), &st) != 0 && ::lstat(arg.lookup.host.c_str(), &st) != 0) {
+    // The lookup's own lstat serves unless it found a link, which is
+    // followed (a dangling one stands for itself).
+    st = arg.found;
+    if (S_ISLNK(st.st_mode) && ::stat(arg.lookup.host.c_str(), &st) != 0 && ::lstat(arg.lookup.host.c_str(), &st) != 0) {
         SetLastError(velt::files::ErrorFromErrno(errno));
         return false;
     }

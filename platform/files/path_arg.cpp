@@ -18,7 +18,7 @@ bool ResolvePathArg(LPCSTR name, PathArg& out) {
         return false;
     }
     DWORD error = ERROR_SUCCESS;
-    if (!LookupWinPath(name, out.lookup, &error)) {
+    if (!LookupWinPath(name, out.lookup, &error, &out.found)) {
         SetLastError(error == ERROR_INVALID_DRIVE ? ERROR_PATH_NOT_FOUND : error);
         return false;
     }

@@ -1,6 +1,8 @@
 // The path argument of a file function: checked, mapped and looked up.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "platform/core/paths.h"
@@ -11,6 +13,7 @@ namespace velt::files {
 struct PathArg {
     WinPathLookup lookup;
     bool trailingSeparator = false;  // written with a final "\" or "/"
+    struct stat found {};            // when it exists: its lstat, as the lookup took it
 };
 
 // False with the last error set when the argument names no host path:

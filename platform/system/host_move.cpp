@@ -38,9 +38,12 @@ DWORD CopyThenDelete(const std::string& source, const std::string& target) {
 
 DWORD HostMove(const std::string& source, const std::string& target, const HostMoveOptions& options) {
     struct stat src;
-    if (::lstat(source.c_str(), &src) != 0) return ParentExists(source) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+    if (options.sourceStat)
+        src = *options.sourceStat;
+    else if (::lstat(source.c_str(), &src) != 0)
+        return ParentExists(source) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
     struct stat dst;
-    bool targetExists = ::lstat(target.c_str(), &dst) == 0;
+    bool targetExists = options.targetStat ? (dst = *options.targetStat, true) : ::lstat(target.c_str(), &dst) == 0;
     if (!targetExists && !ParentExists(target)) return ERROR_PATH_NOT_FOUND;
     bool sameFile = targetExists && src.st_dev == dst.st_dev && src.st_ino == dst.st_ino;
     if (targetExists && !sameFile) {

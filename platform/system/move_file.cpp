@@ -55,23 +55,30 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags) {
         SetLastError(newName ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::string source, target;
+    velt::WinPathLookup from, to;
+    struct stat sourceStat, targetStat;
     DWORD error = ERROR_SUCCESS;
-    if (!velt::WinToHost(existing, source, &error) || !velt::WinToHost(newName, target, &error)) {
+    if (!velt::LookupWinPath(existing, from, &error, &sourceStat) ||
+        !velt::LookupWinPath(newName, to, &error, &targetStat)) {
         SetLastError(error);
         return FALSE;
     }
+    std::string source = std::move(from.host), target = std::move(to.host);
+    velt::HostMoveOptions options;
+    // What the lookups found needs no second look.
+    if (from.exists) options.sourceStat = &sourceStat;
+    if (to.exists) options.targetStat = &targetStat;
     // A rename that changes only the case finds the source as its target;
     // the new name is then taken as written.
     if (target == source) {
         std::string parent = std::filesystem::path(source).parent_path().string();
         target = parent + "/" + velt::HostName(BaseName(newName));
+        options.targetStat = nullptr;
         if (target == source) {
             SetLastError(ERROR_SUCCESS);
             return TRUE;
         }
     }
-    velt::HostMoveOptions options;
     options.replaceExisting = (flags & MOVEFILE_REPLACE_EXISTING) != 0;
     options.copyAllowed = (flags & MOVEFILE_COPY_ALLOWED) != 0;
     error = velt::HostMove(source, target, options);
