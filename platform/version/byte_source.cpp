@@ -17,16 +17,20 @@ bool MemoryByteSource::Read(std::uint64_t offset, void* out, std::size_t n) cons
 }
 
 namespace {
-constexpr std::uint64_t kHeadBytes = 64 * 1024;
-// Enough for the headers of a PE file and to tell any other file apart.
-constexpr std::size_t kFirstBytes = 4096;
+// The headers and section table of a PE file, and enough to tell any other
+// file apart.
+constexpr std::size_t kHeadBytes = 4096;
+// Reads elsewhere (the resource tree and the version block, usually near
+// each other at the end) are served from one aligned window of this size.
+constexpr std::uint64_t kWindowBytes = 16 * 1024;
 
-// Reads into buf[have, want) at the same offsets; how far it got.
-std::size_t ReadAt(int fd, char* buf, std::size_t have, std::size_t want) {
-    while (have < want) {
-        ssize_t got = pread(fd, buf + have, want - have, static_cast<off_t>(have));
+// Reads exactly n bytes at offset; how many it got (fewer at the end).
+std::size_t ReadAt(int fd, char* out, std::size_t n, std::uint64_t offset) {
+    std::size_t have = 0;
+    while (have < n) {
+        ssize_t got = pread(fd, out + have, n - have, static_cast<off_t>(offset + have));
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;  // the rest is read on demand, and fails there
+        if (got <= 0) break;
         have += static_cast<std::size_t>(got);
     }
     return have;
@@ -58,11 +62,8 @@ bool FileByteSource::Open(const std::string& hostPath, int& error) {
     fd_ = fd;
     size_ = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     head_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size_, kHeadBytes)));
-    // A file that is no PE file shows it in its first bytes: only those are
-    // read of it.
-    std::size_t have = ReadAt(fd_, head_.data(), 0, std::min(head_.size(), kFirstBytes));
-    if (have == kFirstBytes && head_[0] == 'M' && head_[1] == 'Z') have = ReadAt(fd_, head_.data(), have, head_.size());
-    head_.resize(have);
+    // A short read leaves the rest to be read on demand, and fail there.
+    head_.resize(ReadAt(fd_, head_.data(), head_.size(), 0));
     return true;
 }
 
@@ -73,14 +74,15 @@ bool FileByteSource::Read(std::uint64_t offset, void* out, std::size_t n) const 
         return true;
     }
     auto* p = static_cast<char*>(out);
-    while (n > 0) {
-        ssize_t got = pread(fd_, p, n, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;  // error, or the file shrank
-        p += got;
-        n -= static_cast<std::size_t>(got);
-        offset += static_cast<std::uint64_t>(got);
+    if (n > kWindowBytes / 2) return ReadAt(fd_, p, n, offset) == n;  // error, or the file shrank
+    if (offset < windowStart_ || offset + n > windowStart_ + window_.size()) {
+        windowStart_ = offset / kWindowBytes * kWindowBytes;
+        if (offset + n > windowStart_ + kWindowBytes) windowStart_ = offset;
+        window_.resize(static_cast<std::size_t>(std::min(kWindowBytes, size_ - windowStart_)));
+        window_.resize(ReadAt(fd_, window_.data(), window_.size(), windowStart_));
+        if (offset + n > windowStart_ + window_.size()) return false;
     }
+    std::memcpy(p, window_.data() + (offset - windowStart_), n);
     return true;
 }
 

@@ -45,9 +45,12 @@ public:
 private:
     int fd_ = -1;
     std::uint64_t size_ = 0;
-    // The file's first bytes, read at once: the headers, section table and,
-    // in small files, the resources are looked at in many small reads.
+    // The file's first bytes, read at once, and a window elsewhere: the
+    // headers, the section table and the resources are looked at in many
+    // small reads.
     std::vector<char> head_;
+    mutable std::vector<char> window_;
+    mutable std::uint64_t windowStart_ = 0;
 };
 
 }  // namespace velt::version

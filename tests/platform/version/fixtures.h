@@ -12,7 +12,8 @@
 namespace velt::test {
 
 // Host path of a fixture DLL (full64.dll, full32.dll, newer32.dll,
-// rcdata64.dll, other_id64.dll, bare64.dll).
+// rcdata64.dll, other_id64.dll, bare64.dll; far64.dll is full64.dll's
+// resources behind 40 KB of data).
 std::string FixturePath(const std::string& name);
 std::vector<std::uint8_t> ReadFixture(const std::string& name);
 

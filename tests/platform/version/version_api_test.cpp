@@ -47,7 +47,7 @@ TEST(VersionApi, FixedPartOfPe32AndPe32Plus) {
 
 // Every string that pefile sees, ours sees with the same text, and no more.
 TEST(VersionApi, AgreesWithPefile) {
-    for (const char* fixture : {"full64.dll", "full32.dll", "newer32.dll"}) {
+    for (const char* fixture : {"full64.dll", "full32.dll", "newer32.dll", "far64.dll"}) {
         SCOPED_TRACE(fixture);
         InstallFixture(fixture, std::string("DLL/") + fixture);
         PefileView pefile = ReadWithPefile(HostC(std::string("DLL/") + fixture));
