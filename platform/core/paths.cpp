@@ -206,6 +206,18 @@ bool IsPlainFullPath(std::string_view win) {
     return prev != '\\' && prev != '.' && prev != ' ';
 }
 
+// A path that exists as written: its host path is the path itself.
+bool FoundAsWritten(std::string full, std::string whole, const struct stat& st, WinPathLookup& out, DWORD* error) {
+    out.full = std::move(full);
+    out.isRoot = false;
+    out.exists = out.parentExists = true;
+    out.isLink = S_ISLNK(st.st_mode);
+    out.hostAsWritten = whole;
+    out.host = std::move(whole);
+    if (error) *error = ERROR_SUCCESS;
+    return true;
+}
+
 }  // namespace
 
 bool LookupWinPath(std::string_view win, WinPathLookup& out, DWORD* error) {
@@ -226,15 +238,9 @@ bool LookupWinPath(std::string_view win, WinPathLookup& out, DWORD* error, struc
             for (std::size_t i = 2; i < win.size(); ++i) whole += win[i] == '\\' ? '/' : win[i];
             struct stat& st = *found;
             if (lstat(whole.c_str(), &st) == 0) {
-                out.full.assign(win);
-                out.full[0] = AsciiUpper(win[0]);
-                out.isRoot = false;
-                out.exists = out.parentExists = true;
-                out.isLink = S_ISLNK(st.st_mode);
-                out.hostAsWritten = whole;
-                out.host = std::move(whole);
-                if (error) *error = ERROR_SUCCESS;
-                return true;
+                std::string full(win);
+                full[0] = AsciiUpper(win[0]);
+                return FoundAsWritten(std::move(full), std::move(whole), st, out, error);
             }
             plainMissing = true;
         }
@@ -276,16 +282,8 @@ bool LookupWinPath(std::string_view win, WinPathLookup& out, DWORD* error, struc
         for (std::size_t i = 0; i + 1 < comps.size(); ++i) written += "/" + HostName(comps[i]);
         std::string whole = written + "/" + HostName(comps.back());
         struct stat& st = *found;
-        if (!plainMissing && lstat(whole.c_str(), &st) == 0) {
-            out.full = std::move(full);
-            out.isRoot = false;
-            out.exists = out.parentExists = true;
-            out.isLink = S_ISLNK(st.st_mode);
-            out.hostAsWritten = whole;
-            out.host = std::move(whole);
-            if (error) *error = ERROR_SUCCESS;
-            return true;
-        }
+        if (!plainMissing && lstat(whole.c_str(), &st) == 0)
+            return FoundAsWritten(std::move(full), std::move(whole), st, out, error);
         struct stat dir;
         if (comps.size() >= 2 && lstat(written.c_str(), &dir) == 0) {
             cur = std::move(written);
