@@ -121,9 +121,15 @@ void KillProgramsInRoot() {
 
 bool ProcessEnded(pid_t pid) {
     return Eventually([pid] {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        if (!stat) return true;
-        std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // Plain reads: a process reaped between the open and the read makes
+        // the read fail with ESRCH, which a stream would throw.
+        const int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return true;
+        char buffer[1024];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        ::close(fd);
+        if (n <= 0) return true;
+        const std::string all(buffer, static_cast<size_t>(n));
         auto close = all.rfind(')');
         return close != std::string::npos && close + 2 < all.size() && all[close + 2] == 'Z';
     });
