@@ -107,6 +107,11 @@ int RunQuietly(const std::vector<std::string>& argv) {
 
 }  // namespace
 
+WorkDir::~WorkDir() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+}
+
 std::string MakeTempDir(const std::string& prefix) {
     std::string pattern = (fs::temp_directory_path() / (prefix + "XXXXXX")).string();
     if (!mkdtemp(pattern.data())) return {};
@@ -199,19 +204,19 @@ void ServerProcess::Stop() {
 }
 
 bool FtpServer::Start() {
-    if (workDir_.empty()) workDir_ = MakeTempDir("veltftp");
+    if (workDir_.empty()) workDir_.Make("veltftp");
     std::vector<std::string> argv{kPython, ServersDir() + "/ftp_server.py", "--root", options_.root, "--port", "0",
                                   "--user", options_.user, "--password", options_.password,
-                                  "--log", workDir_ + "/commands.log"};
+                                  "--log", workDir_.Path() + "/commands.log"};
     if (!options_.certFile.empty()) {
         argv.insert(argv.end(), {"--tls", options_.certFile, options_.keyFile});
     }
     if (!options_.script.empty()) argv.insert(argv.end(), {"--script", options_.script});
     if (!options_.anonymousRoot.empty()) argv.insert(argv.end(), {"--anonymous", options_.anonymousRoot});
-    return process_.Start(argv, workDir_ + "/stderr.log", true, 0);
+    return process_.Start(argv, workDir_.Path() + "/stderr.log", true, 0);
 }
 
-std::vector<std::string> FtpServer::LogLines() const { return ReadLines(workDir_ + "/commands.log"); }
+std::vector<std::string> FtpServer::LogLines() const { return ReadLines(workDir_.Path() + "/commands.log"); }
 
 bool FtpServer::LogContains(const std::string& text) const {
     for (auto& line : LogLines())
@@ -221,21 +226,21 @@ bool FtpServer::LogContains(const std::string& text) const {
 
 std::string FtpServer::ServerErrors() const {
     std::string out;
-    for (auto& line : ReadLines(workDir_ + "/stderr.log")) out += line + "\n";
+    for (auto& line : ReadLines(workDir_.Path() + "/stderr.log")) out += line + "\n";
     return out;
 }
 
 bool HttpServer::Start() {
-    if (workDir_.empty()) workDir_ = MakeTempDir("velthttp");
+    if (workDir_.empty()) workDir_.Make("velthttp");
     std::vector<std::string> argv{kPython, ServersDir() + "/http_server.py", "--root", options_.root, "--port", "0",
-                                  "--log", workDir_ + "/requests.log"};
+                                  "--log", workDir_.Path() + "/requests.log"};
     if (options_.delaySeconds > 0) argv.insert(argv.end(), {"--delay", std::to_string(options_.delaySeconds)});
     if (!options_.script.empty()) argv.insert(argv.end(), {"--script", options_.script});
     if (!options_.certFile.empty()) argv.insert(argv.end(), {"--tls", options_.certFile, options_.keyFile});
-    return process_.Start(argv, workDir_ + "/stderr.log", true, 0);
+    return process_.Start(argv, workDir_.Path() + "/stderr.log", true, 0);
 }
 
-std::vector<std::string> HttpServer::LogLines() const { return ReadLines(workDir_ + "/requests.log"); }
+std::vector<std::string> HttpServer::LogLines() const { return ReadLines(workDir_.Path() + "/requests.log"); }
 
 std::string VsftpdServer::Unavailable() {
     if (access("/usr/sbin/vsftpd", X_OK) != 0) return "vsftpd is not installed";
@@ -246,7 +251,7 @@ std::string VsftpdServer::Unavailable() {
 }
 
 bool VsftpdServer::Start() {
-    if (workDir_.empty()) workDir_ = MakeTempDir("veltvsftpd");
+    if (workDir_.empty()) workDir_.Make("veltvsftpd");
     // The anonymous user reads the files after vsftpd drops its rights.
     for (auto& entry : fs::recursive_directory_iterator(root_))
         chmod(entry.path().c_str(), entry.is_directory() ? 0755 : 0644);
@@ -268,12 +273,12 @@ bool VsftpdServer::Start() {
         replace("@ROOT@", root_);
         replace("@PASV_MIN@", std::to_string(pasv));
         replace("@PASV_MAX@", std::to_string(pasv + 20));
-        replace("@LOG@", workDir_ + "/vsftpd.log");
+        replace("@LOG@", workDir_.Path() + "/vsftpd.log");
         replace("@SSL@", "NO");
         replace("@SSL_LINES@", "");
-        const std::string confPath = workDir_ + "/vsftpd.conf";
+        const std::string confPath = workDir_.Path() + "/vsftpd.conf";
         std::ofstream(confPath) << filled;
-        if (process_.Start({"/usr/sbin/vsftpd", confPath}, workDir_ + "/stderr.log", false, port)) return true;
+        if (process_.Start({"/usr/sbin/vsftpd", confPath}, workDir_.Path() + "/stderr.log", false, port)) return true;
         if (!process_.ExitedEarly()) return false;
     }
     return false;

@@ -10,6 +10,24 @@
 
 namespace velt::test {
 
+// A new empty directory under the system's temporary directory.
+std::string MakeTempDir(const std::string& prefix);
+
+// A server's own directory (its configuration and logs), removed with it.
+class WorkDir {
+public:
+    WorkDir() = default;
+    ~WorkDir();
+    WorkDir(const WorkDir&) = delete;
+    WorkDir& operator=(const WorkDir&) = delete;
+    bool empty() const { return path_.empty(); }
+    void Make(const std::string& prefix) { path_ = MakeTempDir(prefix); }
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 class ServerProcess {
 public:
     ServerProcess() = default;
@@ -60,7 +78,7 @@ public:
 
 private:
     FtpServerOptions options_;
-    std::string workDir_;
+    WorkDir workDir_;
     ServerProcess process_;
 };
 
@@ -83,7 +101,7 @@ public:
 
 private:
     HttpServerOptions options_;
-    std::string workDir_;
+    WorkDir workDir_;
     ServerProcess process_;
 };
 
@@ -100,7 +118,7 @@ public:
 
 private:
     std::string root_;
-    std::string workDir_;
+    WorkDir workDir_;
     ServerProcess process_;
 };
 
@@ -112,8 +130,6 @@ struct Certificate {
 // names 127.0.0.1 and localhost, otherwise only "wrong.example".
 bool MakeCertificate(const std::string& dir, bool forLoopback, Certificate* out);
 
-// A new empty directory under the system's temporary directory.
-std::string MakeTempDir(const std::string& prefix);
 // Loopback addresses never go to a proxy of the environment.
 void BypassProxyForLoopback();
 
