@@ -1,16 +1,18 @@
 #include "platform/ui/print_dialog.h"
 
 #include <QFile>
-#include <QPageLayout>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <cstdlib>
 
+#include "platform/core/delay_load.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dc_device.h"
 #include "platform/ui/gdi_objects.h"
 #include "platform/ui/message_box.h"  // IDOK, IDCANCEL
+#include "platform/ui/printer_module.h"
 #include "platform/ui/screen_text.h"
+
+// Loaded with the first print: the start has no use for Qt's printing.
+VELT_DELAYED_FUNCTION("libveltprint.so", velt::ui::PrinterModule*, VeltPrinterModule, (), ())
 
 namespace velt::ui {
 
@@ -25,10 +27,10 @@ int g_nextJob = 1;
 
 class PrinterDevice : public DcDevice {
 public:
-    explicit PrinterDevice(std::unique_ptr<QPrinter> p) : printer_(std::move(p)) {
+    explicit PrinterDevice(std::unique_ptr<PrinterBackend> p) : printer_(std::move(p)) {
         // A printer's own font: a fixed-pitch face of 10 points.
         LOGFONTA f{};
-        f.lfHeight = -((10 * printer_->resolution() + 36) / 72);
+        f.lfHeight = -((10 * printer_->Resolution() + 36) / 72);
         f.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
         defaultFont = f;
     }
@@ -36,11 +38,11 @@ public:
         if (painter_.isActive()) painter_.end();
     }
 
-    QPaintDevice* MetricsDevice() override { return printer_.get(); }
+    QPaintDevice* MetricsDevice() override { return printer_->Device(); }
     QPainter* Painter() override { return inPage_ && painter_.isActive() ? &painter_ : nullptr; }
     int Caps(int index) override {
-        QRect page = printer_->pageLayout().paintRectPixels(printer_->resolution());
-        QRect paper = printer_->pageLayout().fullRectPixels(printer_->resolution());
+        QRect page = printer_->PaintRectPixels();
+        QRect paper = printer_->FullRectPixels();
         switch (index) {
         case TECHNOLOGY: return DT_RASPRINTER;
         case HORZRES: return page.width();
@@ -50,18 +52,18 @@ public:
         case PHYSICALOFFSETX: return page.left() - paper.left();
         case PHYSICALOFFSETY: return page.top() - paper.top();
         case LOGPIXELSX:
-        case LOGPIXELSY: return printer_->resolution();
-        case HORZSIZE: return static_cast<int>(printer_->pageLayout().paintRect(QPageLayout::Millimeter).width());
-        case VERTSIZE: return static_cast<int>(printer_->pageLayout().paintRect(QPageLayout::Millimeter).height());
+        case LOGPIXELSY: return printer_->Resolution();
+        case HORZSIZE: return static_cast<int>(printer_->PaintSizeMillimeters().width());
+        case VERTSIZE: return static_cast<int>(printer_->PaintSizeMillimeters().height());
         case BITSPIXEL: return 24;
         default: return DcDevice::Caps(index);
         }
     }
     bool HasDocument() const override { return painter_.isActive(); }
     int StartDoc(const std::string& name, const std::string& output) override {
-        printer_->setDocName(ToScreen(name));
-        if (!output.empty()) printer_->setOutputFileName(QString::fromLocal8Bit(output.c_str()));
-        if (!painter_.begin(printer_.get())) return SP_ERROR;
+        printer_->SetDocName(ToScreen(name));
+        if (!output.empty()) printer_->SetOutputFileName(QString::fromLocal8Bit(output.c_str()));
+        if (!painter_.begin(printer_->Device())) return SP_ERROR;
         pages_ = 0;
         inPage_ = false;
         return g_nextJob++;
@@ -69,7 +71,7 @@ public:
     int StartPage() override {
         if (!painter_.isActive() || inPage_) return SP_ERROR;
         // Qt opens the first page with the painter; every later one is new.
-        if (pages_ > 0 && !printer_->newPage()) return SP_ERROR;
+        if (pages_ > 0 && !printer_->NewPage()) return SP_ERROR;
         ++pages_;
         inPage_ = true;
         return 1;
@@ -87,16 +89,15 @@ public:
     int AbortDoc() override {
         if (!painter_.isActive()) return SP_ERROR;
         inPage_ = false;
-        printer_->abort();
+        printer_->Abort();
         painter_.end();
         // A PDF that was cut short is not left behind half written.
-        if (printer_->outputFormat() == QPrinter::PdfFormat && !printer_->outputFileName().isEmpty())
-            QFile::remove(printer_->outputFileName());
+        if (printer_->IsPdf() && !printer_->OutputFileName().isEmpty()) QFile::remove(printer_->OutputFileName());
         return 1;
     }
 
 private:
-    std::unique_ptr<QPrinter> printer_;
+    std::unique_ptr<PrinterBackend> printer_;
     QPainter painter_;
     int pages_ = 0;
     bool inPage_ = false;
@@ -106,16 +107,13 @@ private:
 
 void SetPrintDialogResponder(PrintDialogResponder responder) { Responder() = std::move(responder); }
 
-HDC CreatePrinterDC(std::unique_ptr<QPrinter> printer) {
+HDC CreatePrinterDC(std::unique_ptr<PrinterBackend> printer) {
     if (!printer) return nullptr;
     return NewDC(std::make_unique<PrinterDevice>(std::move(printer)));
 }
 
-std::unique_ptr<QPrinter> PdfPrinter(const std::string& hostPath) {
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    printer->setOutputFormat(QPrinter::PdfFormat);
-    printer->setOutputFileName(QString::fromLocal8Bit(hostPath.c_str()));
-    return printer;
+std::unique_ptr<PrinterBackend> PdfPrinter(const std::string& hostPath) {
+    return VeltPrinterModule()->PdfPrinter(QString::fromLocal8Bit(hostPath.c_str()));
 }
 
 }  // namespace velt::ui
@@ -131,10 +129,10 @@ CPrintDialog::CPrintDialog(BOOL printSetupOnly, DWORD flags, CWnd* parent) : m_p
 
 CPrintDialog::~CPrintDialog() = default;
 
-void CPrintDialog::Accept(std::unique_ptr<QPrinter> printer) {
-    bool pdf = printer->outputFormat() == QPrinter::PdfFormat;
-    deviceName_ = pdf ? "PDF" : velt::ui::FromScreen(printer->printerName());
-    portName_ = pdf ? velt::ui::FromScreen(printer->outputFileName()) : "CUPS:" + deviceName_;
+void CPrintDialog::Accept(std::unique_ptr<velt::ui::PrinterBackend> printer) {
+    bool pdf = printer->IsPdf();
+    deviceName_ = pdf ? "PDF" : velt::ui::FromScreen(printer->PrinterName());
+    portName_ = pdf ? velt::ui::FromScreen(printer->OutputFileName()) : "CUPS:" + deviceName_;
     driverName_ = pdf ? "PDF" : "CUPS";
     if (m_pd.Flags & (PD_RETURNDC | PD_RETURNIC)) m_pd.hDC = velt::ui::CreatePrinterDC(std::move(printer));
 }
@@ -161,16 +159,11 @@ int CPrintDialog::DoModal() {
         return IDOK;
     }
     if (!velt::ui::EnsureApplication()) return IDCANCEL;
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    QPrintDialog dialog(printer.get(), parent_ ? parent_->GetWidget() : nullptr);
-    // Printing to a PDF file stays on offer even where the caller hid
-    // "print to file": on this system it is how a printout is kept.
-    QAbstractPrintDialog::PrintDialogOptions options = QAbstractPrintDialog::PrintToFile;
-    if (!(m_pd.Flags & PD_NOSELECTION)) options |= QAbstractPrintDialog::PrintSelection;
-    if (!(m_pd.Flags & PD_NOPAGENUMS)) options |= QAbstractPrintDialog::PrintPageRange;
-    options |= QAbstractPrintDialog::PrintShowPageSize;
-    dialog.setOptions(options);
-    if (dialog.exec() != QDialog::Accepted) return IDCANCEL;
+    unsigned options = 0;
+    if (!(m_pd.Flags & PD_NOSELECTION)) options |= velt::ui::kPrintSelection;
+    if (!(m_pd.Flags & PD_NOPAGENUMS)) options |= velt::ui::kPrintPageRange;
+    auto printer = VeltPrinterModule()->RunPrintDialog(parent_ ? parent_->GetWidget() : nullptr, options);
+    if (!printer) return IDCANCEL;
     Accept(std::move(printer));
     return IDOK;
 }

@@ -12,9 +12,9 @@
 
 #include "platform/ui/dc.h"
 #include "platform/ui/message_box.h"  // IDOK, IDCANCEL
+#include "platform/ui/printer_module.h"
 #include "platform/ui/wnd.h"
 
-class QPrinter;
 
 constexpr DWORD PD_ALLPAGES = 0x00000000u;
 constexpr DWORD PD_SELECTION = 0x00000001u;
@@ -71,7 +71,7 @@ public:
     PRINTDLGA m_pd;
 
 private:
-    void Accept(std::unique_ptr<QPrinter> printer);
+    void Accept(std::unique_ptr<velt::ui::PrinterBackend> printer);
     CWnd* parent_;
     std::string deviceName_;
     std::string portName_;
@@ -94,9 +94,9 @@ using PrintDialogResponder = std::function<PrintDialogAnswer(const PRINTDLGA& re
 // Replaces the dialog until cleared with an empty responder.
 void SetPrintDialogResponder(PrintDialogResponder responder);
 
-// A printer device context over a Qt printer (which it takes over).
-HDC CreatePrinterDC(std::unique_ptr<QPrinter> printer);
+// A printer device context over a printer (which it takes over).
+HDC CreatePrinterDC(std::unique_ptr<PrinterBackend> printer);
 // A printer that writes a PDF file.
-std::unique_ptr<QPrinter> PdfPrinter(const std::string& hostPath);
+std::unique_ptr<PrinterBackend> PdfPrinter(const std::string& hostPath);
 
 }  // namespace velt::ui

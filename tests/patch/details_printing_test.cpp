@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QPrinter>
 #include <QWidget>
 #include <QTimer>
 #include <cstdio>
