@@ -229,7 +229,6 @@ TEST_F(BannerOnScreenTest, PopupUnderTheRestingPointerStaysOverTheBannerAndGoesW
     EXPECT_EQ(GetForegroundWindow(), frame_->GetSafeHwnd());
 
     // Away from the program's windows altogether: the popup goes.
-    if (getenv("VPDBG_CLICK")) { system("xdotool click 1"); velt::test::PumpUntil([&]{return false;}, 300); }
     QCursor::setPos(5, 5);
     EXPECT_TRUE(velt::test::PumpUntil([&] { return !b.IsPopupShown() && !popup->IsWindowVisible(); }));
 }
