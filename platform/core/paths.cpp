@@ -310,7 +310,6 @@ bool LookupWinPath(std::string_view win, WinPathLookup& out, DWORD* error, struc
     }
     out.full = std::move(full);
     out.isRoot = comps.empty();
-    out.exists = exists;
     out.parentExists = parentExists;
     out.host = cur.empty() ? "/" : cur;
     // What was found in a listing may have gone since.

@@ -43,7 +43,11 @@ DWORD HostMove(const std::string& source, const std::string& target, const HostM
     else if (::lstat(source.c_str(), &src) != 0)
         return ParentExists(source) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
     struct stat dst;
-    bool targetExists = options.targetStat ? (dst = *options.targetStat, true) : ::lstat(target.c_str(), &dst) == 0;
+    bool targetExists = true;
+    if (options.targetStat)
+        dst = *options.targetStat;
+    else
+        targetExists = ::lstat(target.c_str(), &dst) == 0;
     if (!targetExists && !ParentExists(target)) return ERROR_PATH_NOT_FOUND;
     bool sameFile = targetExists && src.st_dev == dst.st_dev && src.st_ino == dst.st_ino;
     if (targetExists && !sameFile) {

@@ -225,7 +225,7 @@ BOOL GetCursorPos(LPPOINT point) {
     // message is all there is.
     const QString platform = gui ? QGuiApplication::platformName() : QString();
     const bool realPointer = gui && platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
-    if (realPointer && !(velt::ui::g_haveMousePos && velt::ui::g_pointerOnOurWindows))
+    if (realPointer && !velt::ui::g_pointerOnOurWindows)
         p = QCursor::pos();
     else if (velt::ui::g_haveMousePos)
         p = velt::ui::g_lastMousePos;
