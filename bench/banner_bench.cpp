@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/process_probe.h"
 #include "banner/ad_banner.h"
 #include "banner/image_cache.h"
 #include "platform/core/root.h"
@@ -41,11 +42,6 @@ class TickBanner : public CAdBanner {
 public:
     void Tick() { RotationStep(); }
 };
-
-std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 double CpuSeconds() {
     rusage u{};
@@ -117,13 +113,6 @@ void Pump(double seconds) {
     loop.exec();
 }
 
-long PeakKiB() {
-    std::ifstream f("/proc/self/status");
-    for (std::string line; std::getline(f, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-    return 0;
-}
-
 // A child that runs 5 s with or without a rotating banner; its peak in KiB.
 long ChildPeak(const char* self, bool withBanner) {
     pid_t pid = fork();
@@ -152,7 +141,7 @@ int main(int argc, char** argv) {
         Scene s = MakeScene(200, mode == "--rss-with");
         if (mode == "--rss-without") s.banner->DestroyWindow();
         Pump(5);
-        std::ofstream(velt::RootDir() + (mode == "--rss-with" ? "/peak-with" : "/peak-without")) << PeakKiB();
+        std::ofstream(velt::RootDir() + (mode == "--rss-with" ? "/peak-with" : "/peak-without")) << velt::bench::PeakRssKiB();
         return 0;
     }
     double idleSeconds = argc > 1 ? std::atof(argv[1]) : 60;

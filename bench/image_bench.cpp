@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/process_probe.h"
 #include "banner/ad_painting.h"
 #include "image/image.h"
 #include "platform/core/root.h"
@@ -53,13 +54,7 @@ Timing g_decode, g_djpeg, g_paint, g_copy;
 long g_decodePeakKiB = 0, g_djpegPeakKiB = 0;
 int g_colours = 0;
 
-long StatusKiB(pid_t pid, const char* field) {
-    std::ifstream f("/proc/" + (pid ? std::to_string(pid) : std::string("self")) + "/status");
-    std::string line;
-    while (std::getline(f, line))
-        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::string(field).size());
-    return 0;
-}
+using velt::bench::StatusKiB;
 
 // A photograph-like picture: smooth colour fields, edges and noise.
 void WritePhoto(const std::string& host) {

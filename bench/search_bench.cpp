@@ -19,6 +19,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/process_probe.h"
 #include "platform/core/root.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/application.h"
@@ -157,14 +158,7 @@ void BM_ProductSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_ProductSearch)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
-// The peak resident size of a running process, in KiB; 0 once it is gone.
-long PeakRssKiB(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-    return 0;
-}
+using velt::bench::PeakRssKiB;
 
 // find as a child process, its output counted through a pipe. With peakKiB
 // its peak size is sampled while it runs: the children's figure of

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "bench/paired_timing.h"
+#include "bench/process_probe.h"
 #include "tests/support/xvfb.h"
 
-extern char** environ;
 
 namespace {
 
@@ -78,11 +78,7 @@ void Drain() {
 // Milliseconds from spawn to the first top-level MapNotify; -1 on failure.
 double TimeToFirstWindow(const std::string& program) {
     Drain();
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string v = *e;
-        if (v.rfind("DISPLAY=", 0) && v.rfind("QT_QPA_PLATFORM=", 0) && v.rfind("VELTPAT_", 0)) env.push_back(v);
-    }
+    std::vector<std::string> env = velt::bench::InheritedEnvironment();
     // One root for every run, as on a user's machine: the first, untimed
     // run sets it up.
     const std::string root = display->rootDir + "/root";

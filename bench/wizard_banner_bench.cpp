@@ -29,10 +29,9 @@
 #include <thread>
 #include <vector>
 
+#include "bench/process_probe.h"
 #include "tests/servers/servers.h"
 #include "tests/support/xvfb.h"
-
-extern char** environ;
 
 namespace {
 
@@ -43,21 +42,12 @@ constexpr char kTitle[] = "Tolvane Software - Automatisches Produkt-Upgrade";
 constexpr int kVisibleMs = 5000;
 const char* const kAds[] = {"ad_summer.jpg", "ad_small.jpg"};
 
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using velt::bench::ReadText;
 
 // Starts argv with extra environment entries, in cwd, its output into outFile.
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, const std::string& cwd,
             const std::string& outFile) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string v = *e;
-        if (v.rfind("DISPLAY=", 0) && v.rfind("QT_QPA_PLATFORM=", 0) && v.rfind("VELTPAT_", 0)) env.push_back(v);
-    }
+    std::vector<std::string> env = velt::bench::InheritedEnvironment();
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> envp, args;
     for (auto& v : env) envp.push_back(v.data());
@@ -86,7 +76,7 @@ bool RunTool(const std::vector<std::string>& argv, const std::vector<std::string
 
 // CPU seconds the process has used, its threads (also ended ones) included.
 double CpuSeconds(pid_t pid) {
-    std::string stat = Read("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
     size_t close = stat.rfind(')');
     if (close == std::string::npos) return -1;
     std::istringstream in(stat.substr(close + 2));
@@ -106,22 +96,15 @@ double ThreadRunSeconds(pid_t pid) {
     double total = 0;
     std::error_code ec;
     for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-        std::istringstream in(Read(task.path() / "schedstat"));
+        std::istringstream in(ReadText(task.path() / "schedstat"));
         unsigned long long ns = 0;
         if (in >> ns) total += static_cast<double>(ns) / 1e9;
     }
     return total;
 }
 
-long PeakKiB(pid_t pid) {
-    std::istringstream in(Read("/proc/" + std::to_string(pid) + "/status"));
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-    return 0;
-}
-
 std::string LoadAverage() {
-    std::string s = Read("/proc/loadavg");
+    std::string s = ReadText("/proc/loadavg");
     return s.substr(0, s.find(' ', s.find(' ', s.find(' ') + 1) + 1));
 }
 
@@ -292,7 +275,7 @@ int main(int argc, char** argv) {
     if (!banner.Start(VELT_WIZARD, &error) || !bare.Start(VELT_BARE_WIZARD, &error)) return Fail(error);
     for (Wizard* w : {&banner, &bare}) {
         if (!velt::test::WaitUntil([&] { return w->FindWindow() || !w->Running(); }, 60000) || !w->window)
-            return Fail(std::string("the wizard ") + w->name + " showed no window:\n" + Read(w->root + "/wizard.out"));
+            return Fail(std::string("the wizard ") + w->name + " showed no window:\n" + ReadText(w->root + "/wizard.out"));
     }
     // The banner has its list and rotates: its pixels change twice.
     if (!velt::test::WaitUntil([&] { return AdRequests(server, "AdDriver.exe") > 0; }, 60000))
@@ -334,7 +317,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         if (rotations == 0) break;
     }
-    const long peakWith = PeakKiB(banner.pid), peakBare = PeakKiB(bare.pid);
+    const long peakWith = velt::bench::PeakRssKiB(banner.pid), peakBare = velt::bench::PeakRssKiB(bare.pid);
     std::printf("peak RSS: with the banner %ld KiB, without %ld KiB, difference %ld KiB (%.1f MiB); ratio %.2f\n",
                 peakWith, peakBare, peakWith - peakBare, (peakWith - peakBare) / 1024.0,
                 static_cast<double>(peakWith) / static_cast<double>(peakBare));
