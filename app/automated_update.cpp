@@ -67,9 +67,6 @@ CSubDlgDialog* CVELTAutomatedUpdate::GetPage(int index) const {
 
 void CVELTAutomatedUpdate::MakePagesUpTo(int last) {
     if (!GetSafeHwnd() || pagesMade_ > last || pagesMade_ >= kPageCount) return;
-    // A page being made puts the focus on its first control; the frame
-    // keeps where the user is.
-    CWnd* focus = GetFocus();
     while (pagesMade_ <= last && pagesMade_ < kPageCount) {
         // Counted before it is made: a page that asks for itself while it
         // is being made gets null, as before the frame made it.
@@ -82,7 +79,6 @@ void CVELTAutomatedUpdate::MakePagesUpTo(int last) {
         }
         pages_[static_cast<size_t>(i)] = std::move(page);
     }
-    if (focus && GetFocus() != focus) focus->SetFocus();
 }
 
 BOOL CVELTAutomatedUpdate::OnInitDialog() {

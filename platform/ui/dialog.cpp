@@ -214,6 +214,9 @@ BOOL CDialog::Build(const DialogTemplate& t, CWnd* parent, bool modal) {
 void CDialog::Initialise() {
     BOOL focusFirst = static_cast<BOOL>(SendMessage(WM_INITDIALOG, 0, 0));
     if (!focusFirst || !GetWidget()) return;
+    // As the dialog manager does: a control dialog (a page) made hidden
+    // leaves the focus where it is.
+    if ((dialogState_->style & DS_CONTROL) && !(dialogState_->style & WS_VISIBLE)) return;
     for (auto& cw : dialogState_->controls) {
         if (!cw || !(velt::ui::ControlStyleOf(cw) & WS_TABSTOP)) continue;
         if (!cw->isEnabled() || cw->isHidden() || cw->focusPolicy() == Qt::NoFocus) continue;
