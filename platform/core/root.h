@@ -1,15 +1,27 @@
 // The personality's root: a Wine-style prefix that holds drive C:, the
-// drive mappings and the registry.
+// drive mappings and the registry; or a real Wine prefix that a player's
+// games live in.
 #pragma once
 
 #include <string>
 
 namespace velt {
 
-// Host path of the root, without a trailing slash: VELTPAT_ROOT, or
-// $XDG_DATA_HOME/veltpat (~/.local/share/veltpat). Made on first use with
-// drive_c/WINDOWS/{SYSTEM32|SYSTEM,TEMP}, dosdevices/c: and z:.
+// Host path of the root, without a trailing slash: VELTPAT_ROOT, else
+// WINEPREFIX, else $XDG_DATA_HOME/veltpat (~/.local/share/veltpat). A root of
+// our own is made on first use with drive_c/WINDOWS/{SYSTEM32|SYSTEM,TEMP},
+// dosdevices/c: and z:; a Wine prefix is taken as it is.
 const std::string& RootDir();
+
+// The root's host path when it is a Wine prefix, "" when it is a root of our
+// own. It is one when WINEPREFIX chose it, or when it holds system.reg.
+const std::string& WinePrefixDir();
+
+// Where the personality keeps files of its own beside the registry (named
+// mutexes, locks, the boot record): the root itself, or for a Wine prefix a
+// folder outside it ($XDG_STATE_HOME/veltpat/wine-HASH), since a player's
+// prefix gets nothing that Wine does not know.
+const std::string& StateDir();
 
 // Makes sure the root exists; cheap after the first call.
 void EnsureRoot();
@@ -18,6 +30,7 @@ void EnsureRoot();
 bool IsWin95Identity();
 
 // The personality's folders as Windows paths; only TEMP ends with a backslash.
+// In a Wine prefix they are spelt as the prefix has them (C:\windows).
 std::string WindowsDirWin();  // C:\WINDOWS
 std::string SystemDirWin();   // C:\WINDOWS\SYSTEM32, or SYSTEM as Windows 95
 std::string TempDirWin();     // C:\WINDOWS\TEMP\ with its backslash

@@ -116,7 +116,7 @@ std::string NameFile(const std::string& name) {
     }
     char text[32];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-    return RootDir() + "/mutexes/" + text;
+    return StateDir() + "/mutexes/" + text;
 }
 
 class NamedMutex : public MutexCore {

@@ -79,7 +79,7 @@ RegDatabase* ConnectionLocked() {
     static bool registered = (RegisterResetHook(&ForgetRegistry), pthread_atfork(&BeforeFork, &AfterFork, &AfterFork),
                               true);
     (void)registered;
-    std::string path = RootDir() + "/registry.db";
+    std::string path = StateDir() + "/registry.db";
     auto db = std::make_unique<RegDatabase>();
     std::string error;
     if (!db->Open(path, error)) {

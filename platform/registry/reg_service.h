@@ -1,5 +1,5 @@
 // The process's way into registry.db: one connection, opened on first use
-// at RootDir()/registry.db and shared by every thread under one lock. A new
+// at StateDir()/registry.db and shared by every thread under one lock. A new
 // database gets the tables and the compiled-in default settings.
 #pragma once
 

@@ -148,7 +148,7 @@ bool RunLocked(std::vector<BootAction>* actionsOut) {
 
 std::string CurrentBootId() { return ReadFirstLine("/proc/sys/kernel/random/boot_id"); }
 
-std::string BootIdFile() { return RootDir() + "/boot_id"; }
+std::string BootIdFile() { return StateDir() + "/boot_id"; }
 
 bool RunBootQueue(std::vector<BootAction>* actions) {
     NextStartLock lock;

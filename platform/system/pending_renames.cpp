@@ -15,7 +15,7 @@ constexpr const char* kValue = "PendingFileRenameOperations";
 }  // namespace
 
 NextStartLock::NextStartLock() {
-    std::string path = RootDir() + "/next_start.lock";
+    std::string path = StateDir() + "/next_start.lock";
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd_ >= 0)
         while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
