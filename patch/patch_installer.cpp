@@ -193,7 +193,7 @@ void CVELTPatchInstaller::RunPatchProgram(const std::string& instructions) {
     DWORD waitTime = GetPrivateProfileIntA("Run", "WaitTime", 12000, instructions.c_str());
     LogPrintf("Run EXE: %s\n", Destination.c_str());
     // The program runs even after a failed file; it cannot make the patch whole.
-    if (!RunProgram(Destination, wait, waitTime)) success_ = false;
+    if (!RunProgram(Destination, SourceDir, wait, waitTime)) success_ = false;
 }
 
 void CVELTPatchInstaller::DeletePatchFiles() {

@@ -4,6 +4,7 @@
 
 #include "common/diagnostic_log.h"
 #include "platform/files/files.h"
+#include "platform/files/private_dir.h"
 #include "platform/process/process.h"
 #include "platform/system/system.h"
 #include "platform/ui/message_box.h"
@@ -119,9 +120,20 @@ bool ExplodeArchive(const std::string& archivePath) {
     return result;
 }
 
-bool RunProgram(const std::string& commandLine, int wait, DWORD waitTime) {
+bool RunProgram(const std::string& commandLine, const std::string& programDir, int wait, DWORD waitTime) {
+    // Found once: what is checked here is what runs, and what is deleted.
+    velt::ResolvedProgram program;
+    if (!velt::ResolveProgram(commandLine, program)) {
+        ShowLastError();
+        LogPrintf("Failed to RunEXE %s\n", commandLine.c_str());
+        return false;
+    }
+    if (!velt::HostFileInsideDirectory(programDir, program.host)) {
+        LogPrintf("Path leaves its directory in %s, program not run\n", commandLine.c_str());
+        return false;
+    }
     PROCESS_INFORMATION pi{};
-    if (!StartHidden(commandLine, pi)) {
+    if (!velt::StartResolvedProcess(commandLine, program, velt::StartOptions{}, pi)) {
         ShowLastError();
         LogPrintf("Failed to RunEXE %s\n", commandLine.c_str());
         return false;
@@ -152,6 +164,8 @@ bool RunProgram(const std::string& commandLine, int wait, DWORD waitTime) {
         if (!result) TerminateProcess(pi.hProcess, 0);
     }
     CloseProcess(pi);
-    if (result) DeleteFileA(commandLine.c_str());
+    // A bare program path deletes the program; with arguments nothing goes.
+    if (result && program.arguments.find_first_not_of(" \t") == std::string::npos)
+        DeleteFileA(program.program.c_str());
     return result;
 }

@@ -16,13 +16,15 @@
 // terminated with everything it started.
 bool ExplodeArchive(const std::string& archivePath);
 
-// Starts a command line hidden. With wait exactly 1 it is waited for in steps
+// Starts a command line hidden: its program, found once as the process start
+// finds it, must lie inside programDir (links and ".." resolved), else it is
+// not run and the result is false. With wait exactly 1 it is waited for in steps
 // of waitTime milliseconds, at most 82 of them, the main window repainted
 // after each step that ran out; when they all run out the program is
 // terminated with what it started and the result is false. Any other wait
-// starts it and goes on. On success the file named by the whole command line
-// is deleted (a bare program path: the program itself).
-bool RunProgram(const std::string& commandLine, int wait, DWORD waitTime);
+// starts it and goes on. On success a command line without arguments has its
+// program deleted; one with arguments deletes nothing.
+bool RunProgram(const std::string& commandLine, const std::string& programDir, int wait, DWORD waitTime);
 
 // What repaints the application's main window between the waits. An empty
 // hook restores the default, UpdateWindow of the framework's main window.

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 
 #include "platform/core/paths.h"
@@ -176,6 +178,16 @@ bool PathPassesThroughLink(const std::string& winDir, const std::string& winPath
         if (found.isLink) return true;
     }
     return false;
+}
+
+bool HostFileInsideDirectory(const std::string& winDir, const std::string& hostFile) {
+    const std::string dirHost = HostPathOf(winDir);
+    if (dirHost.empty()) return false;
+    char dir[PATH_MAX];
+    char file[PATH_MAX];
+    if (!::realpath(dirHost.c_str(), dir) || !::realpath(hostFile.c_str(), file)) return false;
+    const std::string base = std::string(dir) == "/" ? "/" : std::string(dir) + "/";
+    return std::string(file).compare(0, base.size(), base) == 0 && std::string(file).size() > base.size();
 }
 
 }  // namespace velt

@@ -38,4 +38,8 @@ bool IsLink(const std::string& winPath);
 // directory is a link: a path that a link would lead out of the directory.
 bool PathPassesThroughLink(const std::string& winDir, const std::string& winPath);
 
+// True when the host file, with every link and ".." of its path resolved,
+// lies below the directory at the Windows path (resolved the same way).
+bool HostFileInsideDirectory(const std::string& winDir, const std::string& hostFile);
+
 }  // namespace velt

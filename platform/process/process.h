@@ -84,4 +84,17 @@ struct StartOptions {
 // CreateProcessA's work: the handles of the started process, or FALSE with
 // the last error set.
 BOOL StartProcess(const std::string& commandLine, const StartOptions& options, PROCESS_INFORMATION& info);
+
+// The program of a command line, found once as CreateProcessA finds it.
+struct ResolvedProgram {
+    std::string program;    // its full Windows path ("" for one on the host's PATH)
+    std::string host;       // its host path
+    std::string arguments;  // the rest of the command line after the name
+};
+// FALSE with the last error set when the command line names no program.
+BOOL ResolveProgram(const std::string& commandLine, ResolvedProgram& resolved);
+// Starts exactly that program with its arguments, no second search; the
+// child sees commandLine as its command line.
+BOOL StartResolvedProcess(const std::string& commandLine, const ResolvedProgram& resolved,
+                          const StartOptions& options, PROCESS_INFORMATION& info);
 }  // namespace velt

@@ -183,8 +183,22 @@ std::string ArgumentDigest(const std::vector<std::string>& args) {
     return buf;
 }
 
+BOOL ResolveProgram(const std::string& commandLine, ResolvedProgram& resolved) {
+    DWORD error = ERROR_SUCCESS;
+    if (!FindProgram(commandLine, resolved, error)) {
+        SetLastError(error);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL StartResolvedProcess(const std::string& commandLine, const ResolvedProgram& resolved,
+                          const StartOptions& options, PROCESS_INFORMATION& info) {
+    return Spawn(commandLine, resolved.host, resolved.arguments, options, nullptr, info);
+}
+
 BOOL StartProcess(const std::string& commandLine, const StartOptions& options, PROCESS_INFORMATION& info) {
-    ProgramMatch match;
+    ResolvedProgram match;
     DWORD error = ERROR_SUCCESS;
     if (!FindProgram(commandLine, match, error)) {
         SetLastError(error);
@@ -217,7 +231,7 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIB
         auto args = velt::SplitCommandLine(line);
         for (std::size_t i = 1; i < args.size(); ++i) arguments += velt::QuoteArgument(args[i]) + " ";
     } else {
-        velt::ProgramMatch match;
+        velt::ResolvedProgram match;
         if (!velt::FindProgram(line, match, error)) {
             SetLastError(error);
             return FALSE;

@@ -12,14 +12,13 @@
 #include "platform/core/paths.h"
 #include "platform/core/root.h"
 #include "platform/core/text.h"
+#include "platform/process/command_resolution.h"
 
 namespace velt {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 bool IsRegularFile(const std::string& host) {
     struct stat st;
@@ -49,8 +48,9 @@ bool HasExtension(const std::string& name) {
 
 std::string CommandInterpreterWin() { return WindowsDirWin() + "\\COMMAND.COM"; }
 
-// A Windows path to a file, with ".exe" tried first when it has no extension.
-bool ProbeWin(const std::string& winPath, std::string& host) {
+// A Windows path to a file, with ".exe" tried first when it has no extension;
+// win is the full Windows path of the file found.
+bool ProbeWin(const std::string& winPath, std::string& host, std::string& win) {
     std::vector<std::string> names;
     if (!HasExtension(winPath)) names.push_back(winPath + ".exe");
     names.push_back(winPath);
@@ -60,6 +60,7 @@ bool ProbeWin(const std::string& winPath, std::string& host) {
         std::string h;
         if (WinToHost(full, h) && IsRegularFile(h)) {
             host = h;
+            win = full;
             return true;
         }
     }
@@ -82,13 +83,15 @@ bool ProbeHostDir(const std::string& dir, const std::string& name, std::string& 
 
 bool IsBareName(const std::string& name) { return name.find_first_of("\\/:") == std::string::npos; }
 
-bool Probe(const std::string& name, std::string& host) {
+// A program found along the host's PATH has no Windows path: win is "".
+bool Probe(const std::string& name, std::string& host, std::string& win) {
     if (name.empty()) return false;
-    if (!IsBareName(name)) return ProbeWin(name, host);
+    if (!IsBareName(name)) return ProbeWin(name, host, win);
     std::string cwd = CurrentWinDirectory();
     if (cwd.back() != '\\') cwd += '\\';
     for (const std::string& dir : {cwd, SystemDirWin() + "\\", WindowsDirWin() + "\\"})
-        if (ProbeWin(dir + name, host)) return true;
+        if (ProbeWin(dir + name, host, win)) return true;
+    win.clear();
     return AnyHostPathDir([&](const std::string& dir) { return ProbeHostDir(dir, name, host); });
 }
 
@@ -106,38 +109,16 @@ DWORD MissingError(const std::string& name) {
 
 }  // namespace
 
-bool FindProgram(const std::string& commandLine, ProgramMatch& match, DWORD& error) {
-    std::size_t i = 0;
-    while (i < commandLine.size() && IsBlank(commandLine[i])) ++i;
-    if (i == commandLine.size()) {
-        error = ERROR_FILE_NOT_FOUND;
+bool FindProgram(const std::string& commandLine, ResolvedProgram& match, DWORD& error) {
+    CommandSplit split;
+    std::string first;
+    auto exists = [&](const std::string& name) { return Probe(name, match.host, match.program); };
+    if (!SplitCommandProgram(commandLine, exists, split, first)) {
+        error = first.empty() ? ERROR_FILE_NOT_FOUND : MissingError(first);
         return false;
     }
-    if (commandLine[i] == '"') {
-        std::size_t close = commandLine.find('"', i + 1);
-        std::string name = commandLine.substr(i + 1, (close == std::string::npos ? commandLine.size() : close) - i - 1);
-        if (!Probe(name, match.host)) {
-            error = MissingError(name);
-            return false;
-        }
-        match.arguments = close == std::string::npos ? "" : commandLine.substr(close + 1);
-        return true;
-    }
-    std::string first;
-    for (std::size_t end = i;; ++end) {
-        if (end < commandLine.size() && !IsBlank(commandLine[end])) continue;
-        std::string name = commandLine.substr(i, end - i);
-        if (first.empty()) first = name;
-        if (Probe(name, match.host)) {
-            match.arguments = commandLine.substr(end);
-            return true;
-        }
-        // Several blanks in a row are tried as one step.
-        while (end + 1 < commandLine.size() && IsBlank(commandLine[end + 1])) ++end;
-        if (end >= commandLine.size()) break;
-    }
-    error = MissingError(first);
-    return false;
+    match.arguments = split.arguments;
+    return true;
 }
 
 bool FindApplication(const std::string& applicationName, std::string& host, DWORD& error) {

@@ -4,21 +4,16 @@
 #include <string>
 
 #include "platform/core/wintypes.h"
+#include "platform/process/process.h"
 
 namespace velt {
 
-struct ProgramMatch {
-    std::string host;       // host path of the program file
-    std::string arguments;  // the rest of the command line after the name
-};
-
-// The program name is quoted, or the first blank-separated piece, or, when
-// that names no file, the longer pieces up to each further blank in turn
-// (an unquoted "C:\Program Files\x.exe" works). A name without an extension
+// The program name as SplitCommandProgram finds it, each name asked as a
+// file: a name without an extension
 // gets ".exe" when such a file exists. A bare name is searched for in the
 // current, system and Windows directories and then along the host's PATH.
 // False with ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND in error.
-bool FindProgram(const std::string& commandLine, ProgramMatch& match, DWORD& error);
+bool FindProgram(const std::string& commandLine, ResolvedProgram& match, DWORD& error);
 
 // lpApplicationName: a path (relative to the current directory), no search.
 bool FindApplication(const std::string& applicationName, std::string& host, DWORD& error);

@@ -504,6 +504,45 @@ TEST_F(PatchDriver, ProgramOutsideThePatchIsNotRun) {
     }
 }
 
+// The program is the file the start finds, blanks and quotes and ".." taken
+// as the start takes them; arguments are the program's own business and are
+// never deleted as if they named the program.
+TEST_F(PatchDriver, ProgramFoundThroughBlanksStaysInThePatch) {
+    std::string touchMark = "Z:" + mark_;
+    for (char& c : touchMark)
+        if (c == '/') c = '\\';
+    const std::string up6 = "..\\..\\..\\..\\..\\..\\";
+    struct Case {
+        std::string runExe;
+        bool runs;  // the patch's own program runs (its arguments reach no file)
+    } cases[] = {
+        {"X " + up6 + "WINDOWS\\COMMAND.COM /C Z:\\usr\\bin\\touch " + touchMark, false},
+        {"X\" \"" + up6 + "WINDOWS\\COMMAND.COM /C Z:\\usr\\bin\\touch " + touchMark, false},
+        {"X " + up6 + "OTHERGAME\\FIX.EXE", false},
+        {"FIX.EXE ..\\..\\..\\..\\..\\OTHERGAME\\SAVE.DAT", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.runExe);
+        fs::remove(mark_);
+        PlaceProgram(HostC("G/~VELTPat/FIX.EXE"));
+        PlaceProgram(HostC("OTHERGAME/FIX.EXE"));
+        WriteHostFile(HostC("OTHERGAME/SAVE.DAT"), "save");
+        WriteHostFile(HostC("G/~VELTPat/VELTPat.inf"), "[Run]\nRunEXE=" + c.runExe + "\n");
+        LogCapture log;
+        CVELTPatchInstaller driver(CVELTPatchInstaller::PatchFromDirectory);
+        EXPECT_EQ(driver.ApplyPatch(Product("C:\\G\\", "C:\\G\\~VELTPat\\")), c.runs) << log.Text();
+        EXPECT_EQ(ReadHostFile(HostC("OTHERGAME/SAVE.DAT")), "save");
+        EXPECT_TRUE(fs::exists(HostC("OTHERGAME/FIX.EXE")));
+        if (c.runs) {
+            EXPECT_NE(log.Text().find("RunEXE Worked\n"), std::string::npos) << log.Text();
+            EXPECT_EQ(MarkedArguments(mark_), "..\\..\\..\\..\\..\\OTHERGAME\\SAVE.DAT");
+        } else {
+            EXPECT_FALSE(fs::exists(mark_));
+            EXPECT_NE(log.Text().find(", program not run\n"), std::string::npos) << log.Text();
+        }
+    }
+}
+
 // The check that counts is the one where the archive runs: an archive
 // swapped after its download (with a signature of another key, or none)
 // is not run, and nothing of what lay beside it either.

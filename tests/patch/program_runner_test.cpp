@@ -148,7 +148,7 @@ TEST_F(ProgramRuns, ProgramThatCannotStartShowsTheSystemText) {
     fs::create_directories(HostC("KESTRO"));
     MessageBoxRecorder boxes;
     LogCapture log;
-    EXPECT_FALSE(RunProgram("C:\\KESTRO\\NOPE.EXE", 1, 12000));
+    EXPECT_FALSE(RunProgram("C:\\KESTRO\\NOPE.EXE", "C:\\KESTRO\\", 1, 12000));
     ASSERT_EQ(boxes.Calls().size(), 1u);
     EXPECT_EQ(boxes.Calls()[0].caption, "GetLastError");
     EXPECT_EQ(boxes.Calls()[0].text, SystemText(ERROR_FILE_NOT_FOUND));
@@ -159,7 +159,7 @@ TEST_F(ProgramRuns, ProgramThatCannotStartShowsTheSystemText) {
 TEST_F(ProgramRuns, WaitedForAndDeletedAfterwards) {
     Program("G/FIX.EXE", "0");
     LogCapture log;
-    EXPECT_TRUE(RunProgram("C:\\G\\FIX.EXE", 1, 12000));
+    EXPECT_TRUE(RunProgram("C:\\G\\FIX.EXE", "C:\\G\\", 1, 12000));
     EXPECT_EQ(log.Text(), "RunEXE Worked\n");
     EXPECT_FALSE(fs::exists(HostC("G/FIX.EXE")));
     EXPECT_EQ(MarkedPids(mark_).size(), 1u);
@@ -171,7 +171,7 @@ TEST_F(ProgramRuns, WaitedForAndDeletedAfterwards) {
 TEST_F(ProgramRuns, CommandLineWithArgumentsKeepsTheProgram) {
     Program("G/FIX.EXE", "0");
     fs::create_directories(HostC("KESTRO/GAME"));
-    EXPECT_TRUE(RunProgram("C:\\G\\FIX.EXE C:\\KESTRO\\GAME\\", 1, 12000));
+    EXPECT_TRUE(RunProgram("C:\\G\\FIX.EXE C:\\KESTRO\\GAME\\", "C:\\G\\", 1, 12000));
     EXPECT_TRUE(fs::exists(HostC("G/FIX.EXE")));
     // The argument names a directory on drive C:, so the program sees its host path.
     EXPECT_EQ(MarkedArguments(mark_), HostC("KESTRO/GAME"));
@@ -184,7 +184,7 @@ TEST_F(ProgramRuns, NotWaitedForWhenWaitIsNotOne) {
         std::string name = "LONG" + std::to_string(wait) + ".EXE";
         Program("G/" + name, "forever");
         LogCapture log;
-        EXPECT_TRUE(RunProgram("C:\\G\\" + name, wait, 12000));
+        EXPECT_TRUE(RunProgram("C:\\G\\" + name, "C:\\G\\", wait, 12000));
         EXPECT_EQ(log.Text(), "");
         // It is running, so its file could not be deleted.
         EXPECT_TRUE(fs::exists(HostC("G/" + name)));
@@ -199,7 +199,7 @@ TEST_F(ProgramRuns, NotWaitedForWhenWaitIsNotOne) {
 TEST_F(ProgramRuns, WaitedForInStepsWithARepaintAfterEach) {
     Program("G/SLOW.EXE", "30000");  // 30 one-second steps of 82
     LogCapture log;
-    EXPECT_TRUE(RunProgram("C:\\G\\SLOW.EXE", 1, 1000));
+    EXPECT_TRUE(RunProgram("C:\\G\\SLOW.EXE", "C:\\G\\", 1, 1000));
     EXPECT_EQ(log.Text(), "RunEXE Worked\n");
     EXPECT_GE(repaints_, 1);
     EXPECT_LT(repaints_, 82);
@@ -215,7 +215,7 @@ TEST_F(ProgramRuns, ProgramThatNeverEndsIsEndedAfter82Waits) {
         if (repaints_++ == 0) started = WaitForFile(mark_);
     });
     LogCapture log;
-    EXPECT_FALSE(RunProgram("C:\\G\\HANG.EXE", 1, 1000));
+    EXPECT_FALSE(RunProgram("C:\\G\\HANG.EXE", "C:\\G\\", 1, 1000));
     EXPECT_EQ(log.Text(), "Time out occurred on RunEXE of C:\\G\\HANG.EXE\n");
     EXPECT_TRUE(started);
     EXPECT_EQ(repaints_, 82);
@@ -228,6 +228,6 @@ TEST_F(ProgramRuns, ProgramThatNeverEndsIsEndedAfter82Waits) {
 TEST_F(ProgramRuns, WithoutAMainWindowTheWaitsRepaintNothing) {
     SetRepaintHook({});
     Program("G/SLOW.EXE", "5000");
-    EXPECT_TRUE(RunProgram("C:\\G\\SLOW.EXE", 1, 1000));
+    EXPECT_TRUE(RunProgram("C:\\G\\SLOW.EXE", "C:\\G\\", 1, 1000));
     EXPECT_EQ(repaints_, 0);
 }

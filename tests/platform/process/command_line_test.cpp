@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/core/root.h"
+#include "platform/process/command_resolution.h"
 #include "platform/process/process.h"
 #include "tests/support/temp_root.h"
 
@@ -35,6 +36,49 @@ TEST(CommandLine, SplitsByWindowsRules) {
           "C:\\KESTRO\\GAME\\~VELTPat"}},
     };
     for (const auto& c : cases) EXPECT_EQ(velt::SplitCommandLine(c.line), c.args) << c.line;
+}
+
+// The names that the start asks for, in order, and where the first that
+// exists leaves the arguments.
+TEST(CommandLine, ProgramNameGrowsBlankByBlank) {
+    struct {
+        const char* line;
+        std::vector<std::string> existing;
+        Args asked;  // every name asked, in order
+        const char* name;  // nullptr: none exists
+        const char* arguments;
+    } cases[] = {
+        {"", {}, {}, nullptr, ""},
+        {"  a b", {"a"}, {"a"}, "a", " b"},
+        {"a  b\c d", {"a  b\c"}, {"a", "a  b\c"}, "a  b\c", " d"},
+        {"a b c ", {}, {"a", "a b", "a b c"}, nullptr, ""},
+        {"\"a b\" c", {"a b c"}, {"a b"}, nullptr, ""},
+        {"\"a b\"c d", {"a b"}, {"a b"}, "a b", "c d"},
+        {"\"a b", {"a b"}, {"a b"}, "a b", ""},
+        // Quotes inside an unquoted name group blanks and are dropped.
+        {"X\" \"..\\..\\P.EXE /C", {"X ..\\..\\P.EXE"}, {"X ..\\..\\P.EXE"}, "X ..\\..\\P.EXE", " /C"},
+        {"a\"b c\" d e", {"ab c d"}, {"ab c", "ab c d"}, "ab c d", " e"},
+        {"a\"\t", {}, {"a\t"}, nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        Args asked;
+        auto exists = [&](const std::string& name) {
+            asked.push_back(name);
+            for (const auto& e : c.existing)
+                if (e == name) return true;
+            return false;
+        };
+        velt::CommandSplit split;
+        std::string first;
+        EXPECT_EQ(velt::SplitCommandProgram(c.line, exists, split, first), c.name != nullptr);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(first, c.asked.empty() ? "" : c.asked[0]);
+        if (c.name) {
+            EXPECT_EQ(split.name, c.name);
+            EXPECT_EQ(split.arguments, c.arguments);
+        }
+    }
 }
 
 TEST(CommandLine, QuotingRoundTrips) {
