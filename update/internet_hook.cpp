@@ -13,12 +13,16 @@
 #include "platform/ui/win_app.h"
 #include "update/local_file_writer.h"
 #include "update/server_names.h"
+#include "update/tls_hosts.h"
 
 namespace {
 
 constexpr const char* kLoginFailedText =
     "Ihre Internet-Verbindung ist ungültig.\nBitte überprüfen Sie Ihre Einstellungen, und versuchen Sie es noch "
     "einmal.";
+constexpr const char* kTlsRefusedText =
+    " hat die verschlüsselte Verbindung (TLS) abgelehnt, die er früher angeboten hat.\nIhr Kennwort wurde "
+    "nicht gesendet. Bitte versuchen Sie es später noch einmal.";
 constexpr const char* kNoUpdates = "No updates available";
 constexpr const char* kRegistryBusyText =
     "Die Einstellungen der AutoAktualisierung können nicht gelesen werden: Die Registrierung ist gesperrt oder "
@@ -84,24 +88,39 @@ bool CVELTInternetHook::Login() {
     // A connection still held (the first login of the run, or one that a
     // refused download left) is closed rather than left open until the end.
     CloseConnection();
-    const DWORD flags = (settings_.passive ? INTERNET_FLAG_PASSIVE : 0) | (settings_.requireTls ? INTERNET_FLAG_SECURE : 0);
+    // A server that completed TLS before is held to it: a refused AUTH TLS
+    // then ends the login before the password goes out.
+    const bool spokeTls = HostSpokeTls(settings_.host);
+    const bool heldToTls = spokeTls && !settings_.requireTls;
+    const bool requireTls = settings_.requireTls || heldToTls;
+    const DWORD flags = (settings_.passive ? INTERNET_FLAG_PASSIVE : 0) | (requireTls ? INTERNET_FLAG_SECURE : 0);
     connection_ = InternetConnectA(session_, settings_.host.c_str(),
                                    settings_.port ? settings_.port : INTERNET_INVALID_PORT_NUMBER,
                                    settings_.user.c_str(), settings_.password.c_str(), INTERNET_SERVICE_FTP, flags, 0);
     const DWORD error = connection_ ? ERROR_SUCCESS : GetLastError();
     LogPrintf("Logging into external servers\n");
-    if (!connection_ && settings_.requireTls && error == ERROR_INTERNET_SECURITY_CHANNEL_ERROR)
+    const bool tlsRefused = !connection_ && requireTls && error == ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
+    if (tlsRefused && heldToTls)
+        LogPrintf("%s spoke TLS before and did not complete AUTH TLS now, nothing was sent\n", settings_.host.c_str());
+    else if (tlsRefused)
         LogPrintf("RequireTls: the server did not complete AUTH TLS, nothing was sent\n");
     DWORD security = 0, size = sizeof security;
+    const bool queried =
+        connection_ && InternetQueryOptionA(connection_, INTERNET_OPTION_SECURITY_FLAGS, &security, &size);
+    const bool secure = queried && (security & SECURITY_FLAG_SECURE);
     // Once per run, so that a stripped TLS (a refused AUTH) shows.
-    if (connection_ && !clearLoginTold_ &&
-        InternetQueryOptionA(connection_, INTERNET_OPTION_SECURITY_FLAGS, &security, &size) &&
-        !(security & SECURITY_FLAG_SECURE)) {
+    if (queried && !secure && !clearLoginTold_) {
         LogPrintf("The server refused AUTH TLS: logged in without encryption\n");
         clearLoginTold_ = true;
     }
+    if (secure && !spokeTls) RememberTlsHost(settings_.host);
     Pump();
-    if (!connection_) MessageBoxA(owner_->OwnerWindow(), kLoginFailedText, AppName(), MB_OK);
+    if (tlsRefused && heldToTls) {
+        const std::string text = std::string("Der Server ") + settings_.host + kTlsRefusedText;
+        MessageBoxA(owner_->OwnerWindow(), text.c_str(), AppName(), MB_OK);
+    } else if (!connection_) {
+        MessageBoxA(owner_->OwnerWindow(), kLoginFailedText, AppName(), MB_OK);
+    }
     return connection_ != nullptr;
 }
 

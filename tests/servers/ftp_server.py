@@ -15,6 +15,8 @@ script changes its behaviour:
   "rate":        65536                bytes per second of every download
   "lines":       ["raw line", ...]    extra listing lines sent before the entries
   "auth_failed_delay": 0.2            seconds before a refused login is answered
+  "tls_auths":   1                    (with --tls) AUTH TLS works this many times,
+                                      then answers 500 as a server without TLS
 
 --log FILE records one JSON object per line: every command (the password
 masked), logins, and finished or broken downloads with their protection.
@@ -174,6 +176,15 @@ def main():
 
         class TlsHandler(ScriptedHandler, TLS_FTPHandler):
             dtp_handler = TlsDtp
+            auths_left = SCRIPT.get("tls_auths")
+
+            def ftp_AUTH(self, line):
+                if TlsHandler.auths_left is not None:
+                    if TlsHandler.auths_left <= 0:
+                        self.respond("500 Command \"AUTH\" not understood.")
+                        return
+                    TlsHandler.auths_left -= 1
+                return TLS_FTPHandler.ftp_AUTH(self, line)
         TlsHandler.certfile = a.tls[0]
         TlsHandler.keyfile = a.tls[1]
         TlsHandler.tls_control_required = False

@@ -100,9 +100,10 @@ bool SessionTest::Serve(ServerKind kind, const std::string& script) {
     return vsftpd_->Port() > 0;
 }
 
-void SessionTest::ServeTls(const Certificate& cert) {
+void SessionTest::ServeTls(const Certificate& cert, const std::string& script) {
     FtpServerOptions o;
     o.root = root_;
+    o.script = script;
     o.certFile = cert.certFile;
     o.keyFile = cert.keyFile;
     ftp_ = std::make_unique<FtpServer>(o);

@@ -57,7 +57,7 @@ protected:
     // script is its JSON; vsftpd takes none and is logged into anonymously.
     // False when the server did not start (see SERVE_OR_SKIP).
     bool Serve(ServerKind kind, const std::string& script = "");
-    void ServeTls(const Certificate& cert);
+    void ServeTls(const Certificate& cert, const std::string& script = "");
 
     // The diagnostic log's lines so far, without their CR LF.
     std::vector<std::string> LogLines() const;
