@@ -2,7 +2,7 @@
 // version, author and copyright from its own version block.
 #pragma once
 
-#include "platform/ui/dialog.h"
+#include "platform/dialogs/dialog.h"
 #include "resources/resource.h"
 
 class CVELTAboutDlg : public CDialog {

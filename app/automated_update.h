@@ -20,7 +20,7 @@
 
 #include "common/sub_dlg_dialog.h"
 #include "common/wizard_frame.h"
-#include "platform/ui/dialog.h"
+#include "platform/dialogs/dialog.h"
 #include "resources/resource.h"
 
 class CVELTAutomatedUpdate : public CDialog, public CVELTWizardFrame {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/system/clock.h"
-#include "platform/ui/message_box.h"
+#include "platform/dialogs/message_box.h"
 #include "platform/windows/top_windows.h"
 
 namespace {

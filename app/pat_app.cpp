@@ -7,9 +7,9 @@
 #include "platform/profile/profile.h"
 #include "platform/system/clock.h"
 #include "platform/system/system.h"
-#include "platform/ui/cursor.h"
-#include "platform/ui/help.h"
-#include "platform/ui/message_box.h"
+#include "platform/resource/cursor.h"
+#include "platform/help/help.h"
+#include "platform/dialogs/message_box.h"
 #include "products/product_readers.h"
 
 namespace {

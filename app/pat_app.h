@@ -9,7 +9,7 @@
 #include "app/interpreter_check.h"
 #include "common/instance_guard.h"
 #include "common/process_flags.h"
-#include "platform/ui/win_app.h"
+#include "platform/user/win_app.h"
 
 class CVELTPatApp : public CWinApp {
 public:

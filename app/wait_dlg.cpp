@@ -1,8 +1,8 @@
 #include "app/wait_dlg.h"
 
 #include "platform/system/clock.h"
-#include "platform/ui/resource_icons.h"
-#include "platform/ui/win_app.h"
+#include "platform/resource/resource_icons.h"
+#include "platform/user/win_app.h"
 #include "resources/resource.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "banner/ad_banner.h"
 #include "common/settings.h"
 #include "platform/registry/registry.h"
-#include "platform/ui/window_styles.h"
+#include "platform/user/window_styles.h"
 #include "resources/resource.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/ui/wnd.h"
+#include "platform/user/wnd.h"
 
 // A running banner with the wizard's settings over place (frame client
 // coordinates), or null when its window cannot be made.

@@ -1,7 +1,7 @@
 #include "app/wizard_entry.h"
 
 #include "app/automated_update.h"
-#include "platform/ui/win_app.h"
+#include "platform/user/win_app.h"
 
 void RunWizard() {
     // The frame has no owner. While it runs it is the application's main

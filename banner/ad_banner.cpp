@@ -10,14 +10,14 @@
 #include "platform/files/files.h"
 #include "platform/registry/registry.h"
 #include "platform/system/clock.h"
-#include "platform/ui/cursor.h"
-#include "platform/ui/message_box.h"
-#include "platform/ui/paint_dc.h"
-#include "platform/ui/shell.h"
-#include "platform/ui/system_metrics.h"
-#include "platform/ui/win_app.h"
-#include "platform/ui/window_class.h"
-#include "platform/ui/window_styles.h"
+#include "platform/resource/cursor.h"
+#include "platform/dialogs/message_box.h"
+#include "platform/user/paint_dc.h"
+#include "platform/shell/shell.h"
+#include "platform/user/system_metrics.h"
+#include "platform/user/win_app.h"
+#include "platform/user/window_class.h"
+#include "platform/user/window_styles.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "banner/ad_painting.h"
 #include "banner/ad_ping.h"
 #include "banner/ad_request.h"
-#include "platform/ui/wnd.h"
+#include "platform/user/wnd.h"
 
 class CAdBannerThread;
 class CPopupCtrl;

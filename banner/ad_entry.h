@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/ui/gdi.h"
+#include "platform/gdi/gdi.h"
 
 // Sample positions of BackgroundColor: a pixel offset, or one of these
 // corner codes in both fields.

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/dc.h"
-#include "platform/ui/gdi.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/gdi.h"
 
 class CImage;
 class CWnd;

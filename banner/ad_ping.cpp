@@ -7,7 +7,7 @@
 #include "platform/net/winsock.h"
 #include "platform/process/library.h"
 #include "platform/system/clock.h"
-#include "platform/ui/message_box.h"
+#include "platform/dialogs/message_box.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "platform/ui/dc.h"
-#include "platform/ui/paint_dc.h"
-#include "platform/ui/system_metrics.h"
-#include "platform/ui/win_app.h"
-#include "platform/ui/window_class.h"
-#include "platform/ui/window_styles.h"
+#include "platform/gdi/dc.h"
+#include "platform/user/paint_dc.h"
+#include "platform/user/system_metrics.h"
+#include "platform/user/win_app.h"
+#include "platform/user/window_class.h"
+#include "platform/user/window_styles.h"
 
 namespace {
 

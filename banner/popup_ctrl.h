@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/gdi.h"
-#include "platform/ui/wnd.h"
+#include "platform/gdi/gdi.h"
+#include "platform/user/wnd.h"
 
 // Colours: the system's (COLOR_INFOTEXT, COLOR_INFOBK, black frame), or
 // leave unchanged.

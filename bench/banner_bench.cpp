@@ -27,8 +27,8 @@
 #include "banner/image_cache.h"
 #include "platform/core/root.h"
 #include "platform/system/clock.h"
-#include "platform/ui/application.h"
-#include "platform/ui/window_styles.h"
+#include "platform/user/application.h"
+#include "platform/user/window_styles.h"
 #include "tests/servers/servers.h"
 
 namespace {

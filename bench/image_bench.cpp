@@ -25,11 +25,11 @@
 #include "banner/ad_painting.h"
 #include "image/image.h"
 #include "platform/core/root.h"
-#include "platform/ui/application.h"
-#include "platform/ui/gdi_objects.h"
-#include "platform/ui/paint_dc.h"
-#include "platform/ui/window_styles.h"
-#include "platform/ui/wnd.h"
+#include "platform/user/application.h"
+#include "platform/gdi/gdi_objects.h"
+#include "platform/user/paint_dc.h"
+#include "platform/user/window_styles.h"
+#include "platform/user/wnd.h"
 
 extern char** environ;
 

@@ -22,8 +22,8 @@
 #include "bench/process_probe.h"
 #include "platform/core/root.h"
 #include "platform/registry/registry.h"
-#include "platform/ui/application.h"
-#include "platform/ui/win_app.h"
+#include "platform/user/application.h"
+#include "platform/user/win_app.h"
 #include "products/product_list.h"
 #include "products/product_search_dlg.h"
 

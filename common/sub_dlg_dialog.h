@@ -6,7 +6,7 @@
 // CVELTAutomatedUpdate). Frame and page then make one Tab cycle.
 #pragma once
 
-#include "platform/ui/dialog.h"
+#include "platform/dialogs/dialog.h"
 
 class CVELTWizardFrame;
 

@@ -5,7 +5,7 @@
 
 #include "platform/files/files.h"
 #include "platform/system/system.h"
-#include "platform/ui/message_pump.h"
+#include "platform/user/message_pump.h"
 #include "platform/version/version.h"
 
 void PumpMessages(HWND window) {

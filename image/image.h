@@ -8,7 +8,7 @@
 #include <string>
 
 #include "image/image_impl.h"
-#include "platform/ui/object.h"
+#include "platform/framework/object.h"
 
 // Type codes.
 constexpr int IMAGE_TYPE_BY_EXTENSION = -1;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/ui/message_box.h"
+#include "platform/dialogs/message_box.h"
 
 namespace velt::image {
 

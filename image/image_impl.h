@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/dc.h"
-#include "platform/ui/gdi.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/gdi.h"
 
 class CImageImpl {
 public:

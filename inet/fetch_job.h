@@ -10,7 +10,7 @@
 
 #include "inet/url_splitter.h"
 #include "platform/net/wininet.h"
-#include "platform/ui/file.h"
+#include "platform/framework/file.h"
 
 class SInternetSession;
 class SInternetFile;

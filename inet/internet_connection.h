@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/net/wininet.h"
-#include "platform/ui/object.h"
+#include "platform/framework/object.h"
 
 class SInternetSession;
 class SInternetFile;

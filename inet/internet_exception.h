@@ -3,7 +3,7 @@
 // the catcher deletes it.
 #pragma once
 
-#include "platform/ui/object.h"
+#include "platform/framework/object.h"
 
 class SInternetException : public CException {
 public:

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/net/wininet.h"
-#include "platform/ui/file.h"
+#include "platform/framework/file.h"
 
 class SInternetFile : public CStdioFile {
 public:

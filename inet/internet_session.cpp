@@ -6,7 +6,7 @@
 #include "inet/parse_url.h"
 #include "inet/wininet_binding.h"
 #include "platform/core/root.h"
-#include "platform/ui/win_app.h"
+#include "platform/user/win_app.h"
 
 std::string InternetAgentName() {
     if (CWinApp* app = AfxGetApp(); app && app->m_pszAppName && *app->m_pszAppName) return app->m_pszAppName;

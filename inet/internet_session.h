@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/net/wininet.h"
-#include "platform/ui/file.h"
+#include "platform/framework/file.h"
 
 class SFtpConnection;
 class SHttpConnection;

@@ -5,8 +5,8 @@
 #include "common/diagnostic_log.h"
 #include "patch/patch_details_dlg.h"
 #include "patch/print_lines.h"
-#include "platform/ui/dc.h"
-#include "platform/ui/print_dialog.h"
+#include "platform/gdi/dc.h"
+#include "platform/print/print_dialog.h"
 
 void CVELTPatchDetailsDlg::PrintDetails() {
     CPrintDialog dialog(FALSE,

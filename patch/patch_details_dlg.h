@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/ui/dialog.h"
+#include "platform/dialogs/dialog.h"
 #include "resources/resource.h"
 
 class CVELTPatchDetailsDlg : public CDialog {

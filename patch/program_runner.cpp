@@ -7,8 +7,8 @@
 #include "platform/files/private_dir.h"
 #include "platform/process/process.h"
 #include "platform/system/system.h"
-#include "platform/ui/message_box.h"
-#include "platform/ui/wnd.h"
+#include "platform/dialogs/message_box.h"
+#include "platform/user/wnd.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/ui/string_resource.h"
+#include "platform/resource/string_resource.h"
 #include "products/product_list.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #pragma once
 
 #include "common/sub_dlg_dialog.h"
-#include "platform/ui/image_list.h"
-#include "platform/ui/list_ctrl.h"
-#include "platform/ui/tool_tip_ctrl.h"
+#include "platform/controls/image_list.h"
+#include "platform/controls/list_ctrl.h"
+#include "platform/controls/tool_tip_ctrl.h"
 #include "resources/resource.h"
 
 class CVELTFoundProductsDlg : public CSubDlgDialog {

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "common/sub_dlg_dialog.h"
-#include "platform/ui/animate_ctrl.h"
-#include "platform/ui/static_ctrl.h"
-#include "platform/ui/tool_tip_ctrl.h"
+#include "platform/controls/animate_ctrl.h"
+#include "platform/controls/static_ctrl.h"
+#include "platform/controls/tool_tip_ctrl.h"
 #include "resources/resource.h"
 
 class CVELTProductSearchDlg : public CSubDlgDialog {

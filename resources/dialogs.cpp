@@ -1,8 +1,9 @@
 // The dialog templates of the program, by resource id.
 #include <vector>
 
-#include "platform/ui/message_box.h"  // IDOK, IDCANCEL
-#include "platform/ui/win_user.h"
+#include "platform/dialogs/dialog_template.h"
+#include "platform/dialogs/message_box.h"  // IDOK, IDCANCEL
+#include "platform/user/win_user.h"
 #include "resources/resource.h"
 #include "resources/resources.h"
 

@@ -3,7 +3,7 @@
 // hands them to the framework at start-up.
 #pragma once
 
-#include "platform/ui/resource_tables.h"
+#include "platform/resource/resource_tables.h"
 
 namespace velt::res {
 

@@ -4,8 +4,8 @@
 #include "common/utilities.h"
 #include "common/wizard_frame.h"
 #include "patch/patch_details_dlg.h"
-#include "platform/ui/cursor.h"
-#include "platform/ui/win_app.h"
+#include "platform/resource/cursor.h"
+#include "platform/user/win_app.h"
 #include "update/engine_texts.h"
 
 namespace {

@@ -11,9 +11,9 @@
 
 #include "common/sub_dlg_dialog.h"
 #include "platform/system/clock_stride.h"
-#include "platform/ui/animate_ctrl.h"
-#include "platform/ui/list_ctrl.h"
-#include "platform/ui/progress_ctrl.h"
+#include "platform/controls/animate_ctrl.h"
+#include "platform/controls/list_ctrl.h"
+#include "platform/controls/progress_ctrl.h"
 #include "resources/resource.h"
 #include "update/download_view.h"
 #include "update/update_engine.h"

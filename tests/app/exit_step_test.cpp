@@ -14,7 +14,7 @@
 #include "common/process_flags.h"
 #include "platform/core/root.h"
 #include "platform/files/files.h"
-#include "platform/ui/message_box.h"
+#include "platform/dialogs/message_box.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/xvfb.h"
 

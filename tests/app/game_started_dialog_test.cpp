@@ -6,10 +6,10 @@
 #include <QTest>
 
 #include "app/wait_dlg.h"
-#include "platform/ui/application.h"
-#include "platform/ui/message_pump.h"
-#include "platform/ui/resource_icons.h"
-#include "platform/ui/win_app.h"
+#include "platform/user/application.h"
+#include "platform/user/message_pump.h"
+#include "platform/resource/resource_icons.h"
+#include "platform/user/win_app.h"
 #include "resources/resource.h"
 
 namespace {

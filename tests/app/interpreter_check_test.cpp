@@ -9,7 +9,7 @@
 
 #include "app/interpreter_check.h"
 #include "platform/system/clock.h"
-#include "platform/ui/message_box.h"
+#include "platform/dialogs/message_box.h"
 #include "tests/support/xvfb.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <QTest>
 
 #include "app/automated_update.h"
-#include "platform/ui/message_pump.h"
-#include "platform/ui/win_app.h"
-#include "tests/platform/ui/ui_test.h"
+#include "platform/user/message_pump.h"
+#include "platform/user/win_app.h"
+#include "tests/support/ui_test.h"
 
 namespace velt::test {
 

@@ -12,12 +12,12 @@
 
 #include "banner/ad_painting.h"
 #include "image/image.h"
-#include "platform/ui/gdi_objects.h"
-#include "platform/ui/paint_dc.h"
-#include "platform/ui/window_styles.h"
-#include "platform/ui/wnd.h"
+#include "platform/gdi/gdi_objects.h"
+#include "platform/user/paint_dc.h"
+#include "platform/user/window_styles.h"
+#include "platform/user/wnd.h"
 #include "resources/resource.h"
-#include "tests/platform/ui/ui_test.h"
+#include "tests/support/ui_test.h"
 #include "tests/support/temp_root.h"
 
 namespace {

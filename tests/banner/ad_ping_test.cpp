@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "banner/ad_ping.h"
-#include "platform/ui/message_box.h"
+#include "platform/dialogs/message_box.h"
 
 namespace {
 

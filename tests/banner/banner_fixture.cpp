@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "platform/core/root.h"
-#include "platform/ui/application.h"
-#include "platform/ui/shell.h"
-#include "platform/ui/window_styles.h"
-#include "platform/ui/window_surface.h"
+#include "platform/user/application.h"
+#include "platform/shell/shell.h"
+#include "platform/user/window_styles.h"
+#include "platform/user/window_surface.h"
 #include "tests/support/temp_root.h"
 
 namespace velt::test {

@@ -12,11 +12,11 @@
 #include <QScreen>
 
 #include "platform/system/clock.h"
-#include "platform/ui/application.h"
-#include "platform/ui/gdi.h"
-#include "platform/ui/system_metrics.h"
-#include "platform/ui/window_styles.h"
-#include "platform/ui/window_surface.h"
+#include "platform/user/application.h"
+#include "platform/gdi/gdi.h"
+#include "platform/user/system_metrics.h"
+#include "platform/user/window_styles.h"
+#include "platform/user/window_surface.h"
 #include "tests/banner/banner_fixture.h"
 #include "tests/support/xvfb.h"
 

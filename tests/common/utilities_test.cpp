@@ -8,9 +8,9 @@
 #include "platform/core/paths.h"
 #include "platform/core/root.h"
 #include "platform/files/files.h"
-#include "platform/ui/application.h"
-#include "platform/ui/dialog.h"
-#include "platform/ui/dialog_template.h"
+#include "platform/user/application.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/dialogs/dialog_template.h"
 #include "tests/support/temp_root.h"
 
 namespace {

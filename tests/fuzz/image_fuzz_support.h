@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "image/image_impl.h"
-#include "platform/ui/gdi_objects.h"
+#include "platform/gdi/gdi_objects.h"
 
 namespace velt::fuzz {
 

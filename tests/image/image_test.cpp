@@ -18,10 +18,10 @@
 #include "image/bmp_image_impl.h"
 #include "image/image.h"
 #include "image/jpeg_image_impl.h"
-#include "platform/ui/dc.h"
-#include "platform/ui/gdi_objects.h"
-#include "platform/ui/message_box.h"
-#include "tests/platform/ui/ui_test.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/gdi_objects.h"
+#include "platform/dialogs/message_box.h"
+#include "tests/support/ui_test.h"
 #include "tests/support/temp_root.h"
 
 namespace {

@@ -8,10 +8,10 @@
 
 #include "patch/patch_details_dlg.h"
 #include "platform/files/files.h"
-#include "platform/ui/application.h"
-#include "platform/ui/message_pump.h"
-#include "tests/platform/ui/ui_test.h"
-#include "tests/platform/ui/on_activation.h"
+#include "platform/user/application.h"
+#include "platform/user/message_pump.h"
+#include "tests/support/ui_test.h"
+#include "tests/support/on_activation.h"
 #include "tests/support/temp_root.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include "patch/patch_details_dlg.h"
 #include "patch/print_lines.h"
 #include "platform/files/files.h"
-#include "platform/ui/application.h"
-#include "platform/ui/print_dialog.h"
-#include "platform/ui/recording_dc.h"
+#include "platform/user/application.h"
+#include "platform/print/print_dialog.h"
+#include "platform/gdi/recording_dc.h"
 #include "tests/support/temp_root.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/message_box.h"
+#include "platform/dialogs/message_box.h"
 
 namespace velt::test {
 

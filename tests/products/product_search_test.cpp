@@ -6,7 +6,7 @@
 
 #include "platform/core/root.h"
 #include "platform/system/clock.h"
-#include "platform/ui/message_box.h"
+#include "platform/dialogs/message_box.h"
 #include "resources/resource.h"
 #include "tests/products/wizard_pages_fixture.h"
 

@@ -8,9 +8,9 @@
 
 #include <filesystem>
 
-#include "platform/ui/application.h"
-#include "platform/ui/dialog.h"
-#include "platform/ui/list_ctrl.h"
+#include "platform/user/application.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/controls/list_ctrl.h"
 #include "products/product_list.h"
 #include "resources/resource.h"
 #include "tests/support/temp_root.h"

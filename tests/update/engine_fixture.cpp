@@ -9,7 +9,7 @@
 #include "platform/core/paths.h"
 #include "platform/files/files.h"
 #include "platform/profile/profile.h"
-#include "platform/ui/message_box.h"
+#include "platform/dialogs/message_box.h"
 #include "products/product_list.h"
 #include "tests/support/temp_root.h"
 

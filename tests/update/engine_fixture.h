@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/message_box.h"
+#include "platform/dialogs/message_box.h"
 #include "tests/update/session_fixture.h"
 #include "update/download_view.h"
 #include "update/update_engine.h"

@@ -6,7 +6,7 @@
 #include "common/diagnostic_log.h"
 #include "platform/files/files.h"
 #include "platform/registry/registry.h"
-#include "platform/ui/message_box.h"
+#include "platform/dialogs/message_box.h"
 #include "tests/support/temp_root.h"
 #include "update/update_settings.h"
 

@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     if (!WriteBitmaps(dir) || !WriteAnimations(dir)) return 1;
     std::string code =
         "// Made by veltresgen: the program's icons as PNG images.\n"
-        "#include \"platform/ui/resource_icons.h\"\n\n"
+        "#include \"platform/resource/resource_icons.h\"\n\n"
         "namespace velt::res {\n\nnamespace {\n\n";
     std::string tables;
     for (int id : kIconIds) {

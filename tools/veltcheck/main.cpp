@@ -18,7 +18,7 @@
 #include "platform/files/files.h"
 #include "platform/files/private_dir.h"
 #include "platform/system/personality.h"
-#include "platform/ui/message_box.h"
+#include "platform/dialogs/message_box.h"
 #include "products/product_list.h"
 #include "products/product_readers.h"
 #include "tools/veltcheck/console_owner.h"
