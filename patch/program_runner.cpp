@@ -44,6 +44,7 @@ bool StartHidden(const std::string& commandLine, PROCESS_INFORMATION& pi) {
 // The system's own text for the last error, in a box titled "GetLastError".
 void ShowLastError() {
     DWORD error = GetLastError();
+    if (error == ERROR_WINE_NOT_INSTALLED) LogPrintf("Wine is not installed: a Windows program cannot run\n");
     LPSTR text = nullptr;
     FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, error,
                    kNeutralDefaultLanguage, reinterpret_cast<LPSTR>(&text), 0, nullptr);

@@ -91,6 +91,9 @@ constexpr DWORD ERROR_DIR_NOT_EMPTY = 145;
 constexpr DWORD ERROR_BAD_PATHNAME = 161;
 constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 constexpr DWORD ERROR_BAD_EXE_FORMAT = 193;
+// Ours, with the customer bit set: a Windows program was to run and Wine,
+// which runs it on this system, is not installed.
+constexpr DWORD ERROR_WINE_NOT_INSTALLED = 0x20000001;
 constexpr DWORD ERROR_ENVVAR_NOT_FOUND = 203;
 constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 constexpr DWORD WAIT_TIMEOUT_ERROR = 258;  // ERROR_WAIT_TIMEOUT has the same number as WAIT_TIMEOUT

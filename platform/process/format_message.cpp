@@ -73,6 +73,8 @@ constexpr SystemText kTexts[] = {
     {1400, "Ungültiges Fensterhandle."},
     {1812, "Die angegebene Abbilddatei enthält keinen Ressourcenabschnitt."},
     {1813, "Der angegebene Ressourcentyp wurde in der Abbilddatei nicht gefunden."},
+    {ERROR_WINE_NOT_INSTALLED,
+     "Wine ist nicht installiert. Ohne Wine können Windows-Programme auf diesem System nicht ausgeführt werden."},
 };
 
 const char* Lookup(DWORD id) {

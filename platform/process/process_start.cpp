@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/core/paths.h"
+#include "platform/core/root.h"
 #include "platform/core/text.h"
 #include "platform/process/command_line_tag.h"
 #include "platform/process/process.h"
@@ -90,9 +91,11 @@ struct SpawnAttrs {
     }
 };
 
-BOOL Spawn(const std::string& commandLine, const std::string& programHost, const std::string& arguments,
-           const StartOptions& options, const char* environmentBlock, PROCESS_INFORMATION& info) {
-    std::vector<std::string> argv;
+// A Windows program runs through wine. In a prefix of its own it is named,
+// and its arguments are left, as Windows paths of that prefix's drives;
+// elsewhere Wine's own prefix has other drives, so it gets host paths.
+bool ProgramArgv(const std::string& programHost, const std::string& arguments, std::vector<std::string>& argv) {
+    bool windowsPaths = false;
     switch (KindOf(programHost)) {
         case ExeKind::Native:
             MakeRunnable(programHost);
@@ -101,20 +104,27 @@ BOOL Spawn(const std::string& commandLine, const std::string& programHost, const
         case ExeKind::Windows: {
             std::string wine = FindOnHostPath("wine");
             if (wine.empty()) {
-                SetLastError(ERROR_BAD_EXE_FORMAT);
-                return FALSE;
+                SetLastError(ERROR_WINE_NOT_INSTALLED);
+                return false;
             }
             argv.push_back(wine);
-            argv.push_back(programHost);
+            std::string win = WinePrefixDir().empty() ? std::string() : HostToWin(programHost);
+            windowsPaths = !win.empty();
+            argv.push_back(windowsPaths ? Cp1252ToUtf8(win) : programHost);
             break;
         }
         case ExeKind::Unknown:
             SetLastError(ERROR_BAD_EXE_FORMAT);
-            return FALSE;
+            return false;
     }
-    std::vector<std::string> hostArgs;
-    for (const auto& a : SplitArguments(arguments)) hostArgs.push_back(HostArgument(a));
-    argv.insert(argv.end(), hostArgs.begin(), hostArgs.end());
+    for (const auto& a : SplitArguments(arguments)) argv.push_back(windowsPaths ? Cp1252ToUtf8(a) : HostArgument(a));
+    return true;
+}
+
+BOOL Spawn(const std::string& commandLine, const std::string& programHost, const std::string& arguments,
+           const StartOptions& options, const char* environmentBlock, PROCESS_INFORMATION& info) {
+    std::vector<std::string> argv;
+    if (!ProgramArgv(programHost, arguments, argv)) return FALSE;
 
     std::string cwdWin = options.currentDirectory.empty() ? CurrentWinDirectory() : FullWinPath(options.currentDirectory);
     std::string cwdHost;
@@ -125,6 +135,8 @@ BOOL Spawn(const std::string& commandLine, const std::string& programHost, const
     }
 
     std::vector<std::string> env = environmentBlock ? BlockEnvironment(environmentBlock) : ChildEnvironment();
+    // Wine, and a program of ours, find the same prefix.
+    if (!WinePrefixDir().empty()) SetEntry(env, "WINEPREFIX", WinePrefixDir());
     SetEntry(env, kCommandLineVariable, Cp1252ToUtf8(commandLine));
     std::vector<std::string> digestArgs(argv.begin() + 1, argv.end());
     SetEntry(env, kCommandLineDigestVariable, ArgumentDigest(digestArgs));

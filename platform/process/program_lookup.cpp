@@ -130,6 +130,7 @@ bool FindApplication(const std::string& applicationName, std::string& host, DWOR
 }
 
 void EnsureCommandInterpreter() {
+    if (!WinePrefixDir().empty()) return;  // nothing of ours goes into a player's prefix
     std::string link;
     if (!WinToHost(CommandInterpreterWin(), link)) return;
     if (IsRegularFile(link)) return;

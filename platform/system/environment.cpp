@@ -1,9 +1,12 @@
 // The personality's environment over the host's.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <optional>
 
+#include "platform/core/paths.h"
 #include "platform/core/root.h"
 #include "platform/core/text.h"
 #include "platform/system/system.h"
@@ -46,11 +49,26 @@ bool IsWindowsPath(const std::string& v) {
            v[2] == '\\';
 }
 
+// A Wine prefix has no COMMAND.COM and gets none of ours: the interpreter is
+// named where it is installed, through the drive that reaches it (Z:).
+std::string CommandInterpreter() {
+    if (WinePrefixDir().empty()) return WindowsDirWin() + "\\COMMAND.COM";
+    std::vector<std::string> candidates;
+    std::string own = OwnExecutableHostPath();
+    if (!own.empty()) candidates.push_back(own.substr(0, own.rfind('/')) + "/veltcmd");
+    if (const char* bin = std::getenv("VELTPAT_BIN"); bin && *bin) candidates.push_back(std::string(bin) + "/veltcmd");
+    for (const auto& c : candidates) {
+        std::string win = ::access(c.c_str(), X_OK) == 0 ? HostToWin(c) : std::string();
+        if (!win.empty()) return win;
+    }
+    return WindowsDirWin() + "\\COMMAND.COM";
+}
+
 // Variables of the personality itself. The host may hold the same names with
 // host paths (TEMP=/tmp); only a Windows path there counts, which is what a
 // parent of ours passes on.
 std::optional<std::string> BuiltIn(const std::string& key) {
-    if (key == "COMSPEC") return WindowsDirWin() + "\\COMMAND.COM";
+    if (key == "COMSPEC") return CommandInterpreter();
     if (key == "WINDIR") return WindowsDirWin();
     if (key == "TEMP" || key == "TMP") {
         std::string t = TempDirWin();

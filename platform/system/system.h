@@ -22,7 +22,8 @@ namespace velt {
 
 // The personality's environment: variables set through SetEnvironmentVariableA
 // over the host's. Names match without regard to case. Built-in defaults:
-// "COMSPEC" = C:\WINDOWS\COMMAND.COM, "TEMP" and "TMP" = the temporary
+// "COMSPEC" = C:\WINDOWS\COMMAND.COM (in a Wine prefix the Windows path of
+// the veltcmd we are installed with), "TEMP" and "TMP" = the temporary
 // directory, "windir" = the Windows directory.
 bool GetEnvironmentValue(const std::string& name, std::string& value);
 

@@ -575,3 +575,29 @@ TEST_F(PatchDriver, ArchiveCheckedWhereItRuns) {
             << log.Text();
     }
 }
+
+// A patch whose program is a Windows program, on a system without Wine:
+// the log says so, the patch fails and the product keeps its level.
+TEST_F(PatchDriver, WindowsProgramWithoutWineFailsThePatch) {
+    WriteHostFile(HostC("G/KESTRO.INF"), "[Ident]\r\nPatchVersion=1.0.0.2\r\n");
+    WriteHostFile(HostC("G/~VELTPat/VELTPat.inf"),
+                  "[Info]\nPatchVersion=1.0.0.3\n[Files]\nFile1=NEW.DAT\n[Run]\nRunEXE=FIX.EXE\n");
+    WriteHostFile(HostC("G/~VELTPat/NEW.DAT"), "new");
+    WriteHostFile(HostC("G/~VELTPat/FIX.EXE"), std::string("MZ\x90\0", 4) + std::string(60, '\0'));
+    const std::string empty = velt::RootDir() + "/nothing";
+    fs::create_directories(empty);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", empty.c_str(), 1);
+    MessageBoxRecorder boxes;
+    LogCapture log;
+    CVELTPatchInstaller driver(CVELTPatchInstaller::PatchFromDirectory);
+    EXPECT_FALSE(driver.ApplyPatch(Product("C:\\G\\", "C:\\G\\~VELTPat\\")));
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_NE(log.Text().find("Wine is not installed: a Windows program cannot run\nFailed to RunEXE "),
+              std::string::npos)
+        << log.Text();
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Calls()[0].caption, "GetLastError");
+    EXPECT_EQ(boxes.Calls()[0].text.rfind("Wine ist nicht installiert.", 0), 0u) << boxes.Calls()[0].text;
+    EXPECT_EQ(PatchVersionIn("C:\\G\\KESTRO.INF"), "1.0.0.2");
+}

@@ -10,12 +10,14 @@
 #include <string>
 
 #include "patch/program_runner.h"
+#include "platform/core/paths.h"
 #include "platform/core/root.h"
 #include "platform/files/files.h"
 #include "platform/process/process.h"
 #include "platform/system/system.h"
 #include "tests/patch/patch_test_support.h"
 #include "tests/support/temp_root.h"
+#include "tests/support/wine_prefix.h"
 
 using namespace velt::test;
 namespace fs = std::filesystem;
@@ -230,4 +232,40 @@ TEST_F(ProgramRuns, WithoutAMainWindowTheWaitsRepaintNothing) {
     Program("G/SLOW.EXE", "5000");
     EXPECT_TRUE(RunProgram("C:\\G\\SLOW.EXE", "C:\\G\\", 1, 1000));
     EXPECT_EQ(repaints_, 0);
+}
+
+// On a Wine prefix the interpreter is ours, named through Z: where it is
+// installed (the prefix gets no COMMAND.COM), and a Windows archive runs
+// through wine in the prefix with the Windows paths it was given.
+TEST(Explosion, WindowsArchiveInAWinePrefix) {
+    if (std::string why = WineTestsUnavailable(); !why.empty()) GTEST_SKIP() << why;
+    WinePrefix prefix;
+    std::string error;
+    ASSERT_TRUE(prefix.Make(&error)) << error;
+    const std::string c = prefix.Dir() + "/drive_c/";
+    fs::create_directories(c + "KESTRO/GAME/~VELTPat");
+    fs::copy_file(WindowsTestProgram("probe.exe"), c + kArchiveHost);
+    const auto windowsDir = fs::directory_iterator(c + "windows");
+    const std::size_t entries = std::distance(windowsDir, fs::directory_iterator());
+    unsetenv("VELTPAT_ROOT");
+    setenv("WINEPREFIX", prefix.Dir().c_str(), 1);
+    velt::ResetPersonality();
+    char comspec[MAX_PATH] = {};
+    ASSERT_GT(GetEnvironmentVariableA("COMSPEC", comspec, sizeof comspec), 0u);
+    std::string veltcmd;
+    ASSERT_TRUE(velt::WinToHost(comspec, veltcmd)) << comspec;
+    EXPECT_EQ(fs::path(veltcmd).filename(), "veltcmd");
+    EXPECT_EQ(comspec[0], 'Z') << comspec;
+
+    LogCapture log;
+    EXPECT_TRUE(ExplodeArchive(kArchive));
+    EXPECT_EQ(log.Text(), std::string("Explode command: ") + comspec +
+                              " /C C:\\KESTRO\\GAME\\~VELTPat\\UPDATE.EXE -o -d C:\\KESTRO\\GAME\\~VELTPat\n"
+                              "Explosion Worked\n");
+    const std::string seen = ReadHostFile(c + "KESTRO/GAME/~VELTPat/probe.txt");
+    EXPECT_NE(seen.find("\n-o\n-d\nC:\\KESTRO\\GAME\\~VELTPat\n"), std::string::npos) << seen;
+    EXPECT_FALSE(fs::exists(c + kArchiveHost));
+    EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(c + "windows"), fs::directory_iterator())),
+              entries);
+    unsetenv("WINEPREFIX");
 }

@@ -170,6 +170,18 @@ bool TemplatePrefix(std::string& dir, std::string* error) {
 
 std::string WineProgram() { return OnPath("wine"); }
 
+std::string WindowsTestProgram(const std::string& name) {
+    const char* dir = std::getenv("VELTPAT_WINE_PROGRAMS");
+    std::string path = std::string(dir ? dir : "") + "/" + name;
+    return dir && fs::exists(path) ? path : std::string();
+}
+
+std::string WineTestsUnavailable() {
+    if (WineProgram().empty()) return "Wine is not installed";
+    if (WindowsTestProgram("probe.exe").empty()) return "the Windows test programs were not built (no MinGW)";
+    return {};
+}
+
 int RunInPrefix(const std::string& prefix, const std::vector<std::string>& argv, std::string* output) {
     return Run(argv, PrefixEnv(prefix), output);
 }
@@ -190,6 +202,8 @@ bool WinePrefix::Make(std::string* error) {
     }
     if (!CopyTree(from, tmpl, error)) return false;
     dir_ = tmpl;
+    // Wine's debug lines would bury the test's output.
+    setenv("WINEDEBUG", "-all", 1);
     // The utility's own files for a prefix stay in the test's root too.
     setenv("XDG_STATE_HOME", (fs::path(tmpl).parent_path() / "state").c_str(), 1);
     return true;

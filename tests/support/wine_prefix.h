@@ -11,6 +11,13 @@ namespace velt::test {
 // Host path of the wine program, "" when Wine is not installed.
 std::string WineProgram();
 
+// Host path of one of the tests' Windows programs ("probe.exe", "game.exe",
+// built by MinGW), "" when they were not built.
+std::string WindowsTestProgram(const std::string& name);
+
+// Why a test of Windows programs under Wine cannot run here ("" when it can).
+std::string WineTestsUnavailable();
+
 // Runs argv with WINEPREFIX=prefix (and Wine's debug output off) and waits
 // for it: the exit status, or -1 when it could not be started or was killed.
 // Its standard output goes to *output when that is given.
