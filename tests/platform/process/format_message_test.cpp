@@ -21,6 +21,9 @@ TEST(FormatMessage, GermanSystemTexts) {
         {193, "Die Anwendung ist keine zulässige Win32-Anwendung.\r\n"},
         {258, "Das Zeitlimit für den Wartevorgang wurde überschritten.\r\n"},
         {1812, "Die angegebene Abbilddatei enthält keinen Ressourcenabschnitt.\r\n"},
+        {ERROR_WINE_NOT_INSTALLED,
+         "Wine ist nicht installiert. Ohne Wine können Windows-Programme auf diesem System nicht ausgeführt "
+         "werden.\r\n"},
     };
     for (const auto& c : cases) {
         char buf[256];

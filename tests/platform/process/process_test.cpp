@@ -113,7 +113,8 @@ TEST_F(ProcessTest, ProgramsThatCannotStart) {
         {"\"C:\\KESTRO\\MISSING FILE.EXE\" -x", ERROR_FILE_NOT_FOUND, 2},
         {"nosuchprogram arg", ERROR_FILE_NOT_FOUND, 2},
         {"", ERROR_FILE_NOT_FOUND, 2},
-        {"C:\\KESTRO\\UPDATE.EXE -o -d C:\\KESTRO", ERROR_BAD_EXE_FORMAT, 11},
+        // A Windows program needs wine, which says why it cannot start.
+        {"C:\\KESTRO\\UPDATE.EXE -o -d C:\\KESTRO", ERROR_WINE_NOT_INSTALLED, 11},
         {"C:\\KESTRO\\README.EXE", ERROR_BAD_EXE_FORMAT, 11},
         {"C:\\KESTRO\\EMPTY.EXE", ERROR_BAD_EXE_FORMAT, 11},
     };

@@ -33,15 +33,6 @@ long RunAndWait(const std::string& commandLine, const char* dir) {
     return static_cast<long>(code);
 }
 
-std::string SystemText(DWORD error) {
-    LPSTR text = nullptr;
-    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, error, 0x400,
-                   reinterpret_cast<LPSTR>(&text), 0, nullptr);
-    std::string s = text ? text : "";
-    LocalFree(text);
-    return s;
-}
-
 }  // namespace
 
 // The prefix is the root through VELTPAT_ROOT alone: the Windows program can
@@ -60,6 +51,7 @@ TEST(WineRun, WindowsProgramsRunInThePrefixHostProgramsOnTheHost) {
     fs::copy_file(WindowsTestProgram("probe.exe"), c + "/Program Files/Kestro/probe.exe");
     WriteHostFile(c + "/KESTRO/host.sh", "#!/bin/sh\nprintf '%s\\n' \"$PWD\" \"$@\" > \"$1\"\nexit 5\n");
     unsetenv("WINEPREFIX");
+    unsetenv("VELTPAT_TIME_SCALE");  // wine's start takes real time
     setenv("VELTPAT_ROOT", prefix.Dir().c_str(), 1);
     velt::ResetPersonality();
     ASSERT_EQ(velt::WinePrefixDir(), prefix.Dir());
@@ -87,20 +79,4 @@ TEST(WineRun, WindowsProgramsRunInThePrefixHostProgramsOnTheHost) {
         EXPECT_EQ(RunAndWait(row.commandLine, "C:\\KESTRO"), row.exitCode);
         EXPECT_EQ(ReadHostFile(c + "/" + row.outHost), row.lines);
     }
-}
-
-// Without wine a Windows program cannot start, and the error says why.
-TEST(WineRun, WithoutWineAWindowsProgramFailsWithItsOwnError) {
-    WriteHostFile(HostC("KESTRO/FIX.EXE"), std::string("MZ\x90\0", 4) + std::string(60, '\0'));
-    const std::string empty = velt::RootDir() + "/nothing";
-    fs::create_directories(empty);
-    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", empty.c_str(), 1);
-    SetLastError(ERROR_SUCCESS);
-    EXPECT_EQ(RunAndWait("C:\\KESTRO\\FIX.EXE", nullptr), -1);
-    EXPECT_EQ(GetLastError(), ERROR_WINE_NOT_INSTALLED);
-    setenv("PATH", path.c_str(), 1);
-    EXPECT_EQ(SystemText(ERROR_WINE_NOT_INSTALLED),
-              "Wine ist nicht installiert. Ohne Wine können Windows-Programme auf diesem System nicht ausgeführt "
-              "werden.\r\n");
 }
