@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/core/root.h"
 #include "platform/core/text.h"
 #include "platform/windows/x_window.h"
 
@@ -94,6 +95,16 @@ void Maximize(Lock& x, xcb_window_t w, bool managed) {
 
 bool Matches(LPCSTR wanted, const std::string& actual) {
     return !wanted || velt::EqualsNoCase(wanted, actual);
+}
+
+// Wine keeps a window's class to itself: the X windows it makes carry the
+// program's file name as their class ("game.exe"). On a Wine prefix such a
+// window is taken to be of any class, and its title decides.
+bool MatchesClass(LPCSTR wanted, const std::string& actual) {
+    if (Matches(wanted, actual)) return true;
+    constexpr std::string_view exe = ".exe";
+    return actual.size() > exe.size() && velt::EqualsNoCase(std::string_view(actual).substr(actual.size() - exe.size()), exe) &&
+           !velt::WinePrefixDir().empty();
 }
 
 }  // namespace
@@ -208,7 +219,7 @@ HWND FindWindowA(LPCSTR className, LPCSTR windowName) {
     // Windows compares both without regard to case; null matches anything.
     for (xcb_window_t w : velt::x11::ClientsTopDown(x)) {
         auto cls = velt::x11::ClassName(x, w);
-        if (!cls || !Matches(className, *cls)) continue;
+        if (!cls || !MatchesClass(className, *cls)) continue;
         if (Matches(windowName, velt::x11::Title(x, w))) return Hwnd(w);
     }
     return nullptr;
