@@ -34,7 +34,13 @@ bool IsDeviceName(const std::string& name) {
 }  // namespace
 
 std::int32_t NumberReader::Next(std::int32_t fallback) {
-    if (ended_ || pos_ >= text_.size()) return fallback;
+    // Only a text that ended right after a number (or was empty) leaves the
+    // rest missing; after a trailing separator the empty rest reads as 0.
+    if (ended_ || text_.empty()) return fallback;
+    if (pos_ >= text_.size()) {
+        ended_ = true;  // an empty number, and the text ends right after it
+        return 0;
+    }
     size_t i = pos_;
     while (i < text_.size() && IsSpace(text_[i])) ++i;
     bool negative = false;
@@ -83,7 +89,10 @@ std::int64_t MakeStamp(const std::string& date, const std::string& time) {
     NumberReader t(time);
     std::int64_t hour = t.Next(0);
     std::int64_t minute = t.Next(0);
-    return LocalCalendarSeconds(year, month, day, hour, minute, 0);
+    // The publication time is a 32-bit time: a later date (1994 read as
+    // 2094) cannot be represented, and -1 is earlier than any file time.
+    std::int64_t stamp = LocalCalendarSeconds(year, month, day, hour, minute, 0);
+    return stamp < INT32_MIN || stamp > INT32_MAX ? -1 : stamp;
 }
 
 void ReadBackgroundColor(const std::string& v, AdEntry& e) {
@@ -173,6 +182,9 @@ AdTable ParseAdList(const std::string& listPath, const AdListStop& stop) {
         e.AppendInfo = list.GetBool(Key("AppendInfo", i).c_str(), false);
         ReadBackgroundColor(list.GetString(Key("BackgroundColor", i).c_str(), ""), e);
         e.VisibleTime = list.GetInt(Key("VisibleTime", i).c_str(), 0);
+        // -1 or 2^31-1 would keep one ad on screen for ever (the time is
+        // unsigned there) and the others would never be fetched.
+        if (e.VisibleTime < kMinAdVisibleTime || e.VisibleTime > kMaxAdVisibleTime) e.VisibleTime = 0;
         e.Size = list.GetInt(Key("Size", i).c_str(), 0);
         // The list comes from outside: a name that leaves the cache
         // directory, or a picture too large to keep, is not fetched.

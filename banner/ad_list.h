@@ -19,6 +19,10 @@ using AdListStop = std::function<bool()>;
 // A list that names itself (or a ring of lists) would be fetched for ever:
 // after this many redirections the file last fetched is parsed.
 constexpr int kMaxAdListRedirections = 8;
+// An ad's VisibleTime outside these milliseconds (1 s to 10 min) takes the
+// value of an absent key, 0: the next ad comes at the next tick.
+constexpr std::int32_t kMinAdVisibleTime = 1000;
+constexpr std::int32_t kMaxAdVisibleTime = 10 * 60 * 1000;
 // Larger pictures are not fetched.
 constexpr std::int32_t kMaxAdPictureSize = 4 * 1024 * 1024;
 
@@ -35,7 +39,7 @@ AdTable ParseAdList(const std::string& listPath, const AdListStop& stop = {});
 
 // Local time from "month/day/year" and "hour:minute": years below 1900 get
 // 1900, then years below 1995 another 100; out-of-range fields carry over;
-// -1 when the time cannot be represented.
+// -1 when the time does not fit a 32-bit time.
 std::int64_t MakeStamp(const std::string& date, const std::string& time);
 
 // Seconds since 1970 of a local calendar time, daylight saving from the
@@ -56,8 +60,9 @@ bool IsSafeCacheFileName(const std::string& name);
 class NumberReader {
 public:
     explicit NumberReader(const std::string& text) : text_(text) {}
-    // The next number; fallback once the text has ended (right after a
-    // number, or after its separator). Text without digits reads as 0.
+    // The next number; fallback once the text has ended right after a
+    // number, or when it is empty. Text without digits (also an empty rest
+    // after a separator) reads as 0.
     std::int32_t Next(std::int32_t fallback);
 
 private:

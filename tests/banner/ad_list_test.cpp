@@ -62,7 +62,9 @@ TEST_F(AdListStamp, DatesAndTimes) {
         {"12/17/97", "14:30", 882365400},     // winter
         {"07/01/98", "12:00", 899287200},     // summer time from the date
         {"", "0:00", 943916400},              // absent date: 30 November 1999
-        {"12/17/1994", "0:00", 3943378800},   // a century on: 2094
+        {"12/17/1994", "0:00", -1},           // a century on: 2094, beyond a 32-bit time
+        {"1/19/2038", "4:14", 2147483640},    // the last minute a 32-bit time holds
+        {"1/19/2038", "4:15", -1},
         {"12/17/05", "0:00", 1134774000},     // 2005
         {"13/1/97", "0:00", 883609200},       // month 13 is January next year
         {"1/0/2000", "0:00", 946594800},      // day 0 is the last of the month before
@@ -92,6 +94,8 @@ TEST(AdListBackground, Values) {
         {"(10,20),2", CLR_NONE, 10, 20, 2},
         {"(10", CLR_NONE, 10, -1, 1},
         {"0,128", RGB(0, 128, 255), -1, -1, 1},
+        {"0,128,", RGB(0, 128, 0), -1, -1, 1},  // the text goes on after the separator: no digits, 0
+        {"0,", RGB(0, 0, 255), -1, -1, 1},
         {"300,0,0", RGB(44, 0, 0), -1, -1, 1},
         {"1,2,3", RGB(1, 2, 3), -1, -1, 1},
         {"7", RGB(7, 255, 255), -1, -1, 1},
