@@ -36,14 +36,19 @@ void EndWaitCursor() {
     if (g_waitCount > 0 && --g_waitCount == 0) SetCursor(g_cursorBeforeWait);
 }
 
-std::string Setting(const char* name, const char* fallback) {
+// The setting, or fallback when it is absent or empty; with keepEmpty an
+// administrator's empty value stays empty (an empty "AdServerHost" keeps
+// the banner offline).
+std::string Setting(const char* name, const char* fallback, bool keepEmpty = false) {
     HKEY key = nullptr;
     std::string value;
+    bool present = false;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUpdateSettingsKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        present = RegQueryValueExA(key, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
         value = ReadSettingString(key, name);
         RegCloseKey(key);
     }
-    return value.empty() ? fallback : value;
+    return value.empty() && !(keepEmpty && present) ? fallback : value;
 }
 
 std::int64_t FileTimeSeconds(const FILETIME& t) {
@@ -70,7 +75,7 @@ BEGIN_MESSAGE_MAP(CAdBanner, CWnd)
 END_MESSAGE_MAP()
 
 CAdBanner::CAdBanner() {
-    AdServerHost = Setting("AdServerHost", "ads.kestroworks.example");
+    AdServerHost = Setting("AdServerHost", "ads.kestroworks.example", true);
     AdListUrl = Setting("AdListUrl", "http://ads.kestroworks.example/cgi-bin/AdDriver.exe");
     FtpUser = Setting("AdFtpUser", "anonymous");
     FtpPassword = Setting("AdFtpPassword", "");
@@ -130,6 +135,7 @@ void CAdBanner::Start() {
     if (ShowDefaultPicture && GetSafeHwnd()) {
         state_ = AdBannerState::ShowingDefault;
         paint_.idle = false;
+        TakePaintSettings();
         CClientDC dc(this);
         RECT client{};
         GetClientRect(&client);
@@ -212,6 +218,7 @@ void CAdBanner::Stop() {
     AwaitJob(listJob_);
     ReapEndedThreads(true);
     imageFetchPending_ = false;
+    fetchIndex_ = -1;
     if (internetBound_) {
         ReleaseBannerInternet();
         internetBound_ = false;
@@ -253,15 +260,16 @@ void CAdBanner::RunListJob() {
 
 void CAdBanner::RunImageJob() {
     const AdEntry& e = ads_[static_cast<size_t>(fetchIndex_)];
-    Fetch(e.SrcPath + e.File, e.File, static_cast<DWORD>(e.Size > 0 ? e.Size : kMaxAdPictureSize));
+    // Size is what the file must have, not a bound of the download: a file
+    // of another size is fetched once, compared and deleted.
+    Fetch(e.SrcPath + e.File, e.File, static_cast<DWORD>(kMaxAdPictureSize));
     std::string path = CacheDirectory + e.File;
     WIN32_FIND_DATAA found{};
     HANDLE find = FindFirstFileA(path.c_str(), &found);
     if (find != INVALID_HANDLE_VALUE) {
         FindClose(find);
         if (found.nFileSizeHigh == 0 && found.nFileSizeLow == static_cast<DWORD>(e.Size)) {
-            reloadPicture_ = true;
-            repaintWanted_ = true;
+            // The rotation step shows it, loaded anew, on its next tick.
         } else {
             LogPrintf("AdBanner: %s has %lu bytes, not %d\n", e.File.c_str(),
                       static_cast<unsigned long>(found.nFileSizeLow), e.Size);
@@ -284,6 +292,10 @@ void CAdBanner::OnTimer(UINT_PTR) {
     ReapEndedThreads(false);  // a long rotation must not pile up handles
 }
 
+// The ad on screen changes only when its picture is ready: while a picture
+// is fetched, the previous ad stays whole (picture, popup text and click),
+// and an ad whose picture failed shows the default picture, never the
+// picture of the ad before.
 void CAdBanner::RotationStep() {
     if (state_ != AdBannerState::ShowingAds || g_timerBusy || imageFetchPending_ || ads_.empty()) return;
     {
@@ -292,46 +304,67 @@ void CAdBanner::RotationStep() {
     }
     g_timerBusy = true;
     DWORD now = GetTickCount();
+    if (fetchIndex_ >= 0) {
+        // Its image job has ended, with the picture or without it.
+        int fetched = fetchIndex_;
+        fetchIndex_ = -1;
+        ShowAd(fetched, now, true);
+        g_timerBusy = false;
+        return;
+    }
     // Elapsed times, so that the wrap of the tick count after 49.7 days
     // does not cut an ad short.
     if (now - lastFetchTick_ < currentVisibleTime_ || now - lastRotationTick_ < currentVisibleTime_) {
         g_timerBusy = false;
         return;
     }
-    if (++currentIndex_ >= static_cast<int>(ads_.size())) currentIndex_ = 0;
-    lastRotationTick_ = now;
-    AdEntry& e = ads_[static_cast<size_t>(currentIndex_)];
-    paint_.currentImagePath = e.File.empty() ? std::string() : CacheDirectory + e.File;
-    currentVisibleTime_ = static_cast<DWORD>(e.VisibleTime);
+    int next = currentIndex_ + 1 >= static_cast<int>(ads_.size()) ? 0 : currentIndex_ + 1;
+    AdEntry& e = ads_[static_cast<size_t>(next)];
     bool fetching = false;
     if (!e.Fetched) {
         e.Fetched = true;
-        bool mustFetch = false;
-        if (!e.File.empty()) {
-            WIN32_FIND_DATAA found{};
-            HANDLE find = FindFirstFileA(paint_.currentImagePath.c_str(), &found);
-            if (find == INVALID_HANDLE_VALUE) {
-                mustFetch = true;
-            } else {
-                FindClose(find);
-                mustFetch = FileTimeSeconds(found.ftLastWriteTime) < e.Stamp ||
-                            (found.nFileSizeHigh == 0 && found.nFileSizeLow == 0);
-            }
-        }
-        if (mustFetch && !AdServerHost.empty()) {
-            fetchIndex_ = currentIndex_;
+        if (MustFetch(e) && !AdServerHost.empty()) {
+            fetchIndex_ = next;
             fetching = StartJob(Job::Image);
+            if (!fetching) fetchIndex_ = -1;
         }
     }
-    if (!fetching) Invalidate(FALSE);
+    if (!fetching) ShowAd(next, now, false);
     g_timerBusy = false;
+}
+
+bool CAdBanner::MustFetch(const AdEntry& e) const {
+    if (e.File.empty()) return false;
+    std::string path = CacheDirectory + e.File;
+    WIN32_FIND_DATAA found{};
+    HANDLE find = FindFirstFileA(path.c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return true;
+    FindClose(find);
+    return FileTimeSeconds(found.ftLastWriteTime) < e.Stamp || (found.nFileSizeHigh == 0 && found.nFileSizeLow == 0);
+}
+
+void CAdBanner::ShowAd(int index, DWORD now, bool fetched) {
+    currentIndex_ = index;
+    lastRotationTick_ = now;
+    const AdEntry& e = ads_[static_cast<size_t>(index)];
+    paint_.currentImagePath = e.File.empty() ? std::string() : CacheDirectory + e.File;
+    currentVisibleTime_ = static_cast<DWORD>(e.VisibleTime);
+    // A fetched file replaced whatever was loaded under its name.
+    if (fetched) paint_.loadedImagePath.clear();
+    Invalidate(FALSE);
 }
 
 // --- painting ---------------------------------------------------------------
 
+void CAdBanner::TakePaintSettings() {
+    paint_.defaultBitmapId = DefaultBitmapId;
+    paint_.showDefaultPicture = ShowDefaultPicture;
+    paint_.defaultBackground = DefaultBackground;
+}
+
 void CAdBanner::OnPaint() {
     CPaintDC dc(this);
-    if (reloadPicture_.exchange(false)) paint_.loadedImagePath.clear();
+    TakePaintSettings();
     RECT client{};
     GetClientRect(&client);
     AdBannerState state = state_;

@@ -128,6 +128,13 @@ private:
     // Raises the job's priority and waits until it has ended.
     void AwaitJob(CAdBannerThread* const& slot);
     void Click();
+    // Whether the entry's picture must be fetched: missing, empty, or older
+    // than its Stamp.
+    bool MustFetch(const AdEntry& e) const;
+    // Puts the ad on screen from now; fetched: its file was just replaced.
+    void ShowAd(int index, DWORD now, bool fetched);
+    // The creator's settings that the painting reads.
+    void TakePaintSettings();
     // The Internet access layer, bound by the start job and released by Stop.
     bool BindBannerInternet();
     void ReleaseBannerInternet();
@@ -140,8 +147,6 @@ private:
     std::atomic<DWORD> lastFetchTick_{0};
     int fetchIndex_ = -1;
     std::atomic<bool> imageFetchPending_{false};
-    // Set by the image job for the painting: load the current file anew.
-    std::atomic<bool> reloadPicture_{false};
     bool internetBound_ = false;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> abortFetch_{false};

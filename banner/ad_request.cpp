@@ -17,7 +17,9 @@ constexpr DWORD kMachineIdBytes = 260;
 
 bool Aborted(const AdRequestContext& c) { return c.AbortFetch && c.AbortFetch->load(); }
 
-bool FetchOnce(const AdRequestContext& c, const std::string& url, const std::string& fileName, DWORD maxBytes) {
+enum class Attempt { Done, Failed, Refused };
+
+Attempt FetchOnce(const AdRequestContext& c, const std::string& url, const std::string& fileName, DWORD maxBytes) {
     auto job = std::make_unique<CFetchJob>(url.c_str(), c.CacheDirectory.c_str(), fileName.c_str(),
                                            BuildQuery(c).c_str(), c.FtpUser.c_str(), c.FtpPassword.c_str());
     job->SetMaxBytes(maxBytes);
@@ -37,19 +39,19 @@ bool FetchOnce(const AdRequestContext& c, const std::string& url, const std::str
             if (status == 1) Sleep(kPollInterval);
         }
     } while (done != 1 && status == 1);
-    if (status == 0) return false;
+    if (status == 0) return job->WasRefused() ? Attempt::Refused : Attempt::Failed;
     CStdioFile* file = job->DetachFile();
     job.reset();
-    if (!file) return false;
+    if (!file) return Attempt::Failed;
     try {
         file->Close();
     } catch (CException* e) {
         e->Delete();
         delete file;
-        return false;
+        return Attempt::Failed;
     }
     delete file;
-    return true;
+    return Attempt::Done;
 }
 
 }  // namespace
@@ -90,8 +92,10 @@ std::string BuildQuery(const AdRequestContext& c) {
 
 bool Fetch(const AdRequestContext& c, const std::string& url, const std::string& fileName, DWORD maxBytes) {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        if (FetchOnce(c, url, fileName, maxBytes)) return true;
-        if (Aborted(c)) return false;
+        Attempt result = FetchOnce(c, url, fileName, maxBytes);
+        if (result == Attempt::Done) return true;
+        // A missing picture is asked for once: the answer would not change.
+        if (result == Attempt::Refused || Aborted(c)) return false;
     }
     return false;
 }

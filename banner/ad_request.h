@@ -32,7 +32,8 @@ std::string ReadMachineId();
 std::string BuildQuery(const AdRequestContext& context);
 // Downloads url into the cache directory as fileName: up to three attempts,
 // each given up after 30 s without progress or when AbortFetch is set; a
-// download longer than maxBytes fails.
+// download longer than maxBytes fails; a request the server refuses (HTTP
+// 4xx) is not repeated.
 bool Fetch(const AdRequestContext& context, const std::string& url, const std::string& fileName,
            DWORD maxBytes = kAdListMaxBytes);
 // url + "?playerId=" + the user name (or "Anonymous") + "&gameId=" + the game.

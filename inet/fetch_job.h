@@ -40,6 +40,9 @@ struct FetchShared {
     // its blocking call return; the worker then ends on its own.
     std::atomic<HINTERNET> sessionHandle{nullptr};
     std::atomic<bool> terminated{false};
+    // The server answered the request with a client error (404, 403...):
+    // asking again would get the same answer.
+    std::atomic<bool> refused{false};
     enum class Procedure { Http, FtpLogin, Url } procedure = Procedure::Url;
 };
 
@@ -61,6 +64,8 @@ public:
     DWORD Stop(DWORD timeoutMs);
     // The finished file, flushed; the caller closes and deletes it.
     CStdioFile* DetachFile();
+    // After a failure: the server refused the request (an HTTP 4xx answer).
+    bool WasRefused() const { return m_shared.refused.load(); }
 
     // The splits of the constructor, for tests.
     const SplitUrl& Parsed() const { return m_parsed; }

@@ -113,7 +113,10 @@ void RunHttp(FetchShared& s) {
     request->SendRequest();
     // An error page is not the file that was asked for.
     const DWORD status = request->GetStatusCode();
-    if (status < 200 || status > 299) throw FetchFailed{};
+    if (status < 200 || status > 299) {
+        s.refused = status >= 400 && status <= 499;
+        throw FetchFailed{};
+    }
     s.file->SeekToBegin();
     ReadToEnd(s, *request);
 }

@@ -114,13 +114,17 @@ protected:
 
 TEST_F(AdFetchTest, DownloadSendsTheQueryAndRetriesFailures) {
     WriteHostFile(served_ + "/ads/AdBanner.adl", "[Ads]\n");
-    Http(R"({"status": {"/ads/gone.jpg": 404}})");
+    Http(R"({"status": {"/ads/gone.jpg": 404, "/ads/broken.jpg": 503}})");
     SetMachineId("{A1-B2}");
     EXPECT_TRUE(Fetch(context_, Url("/ads/AdBanner.adl"), "AdBanner.adl"));
     EXPECT_EQ(ReadHostFile(HostC("cache/AdBanner.adl")), "[Ads]\n");
     EXPECT_EQ(Requests("/ads/AdBanner.adl?user=Unbekannt&gp=VeltPatch&sku=Patch&machine=%7BA1%2DB2%7D"), 1);
+    // A server error may pass: tried three times. A missing file stays
+    // missing: asked for once.
+    EXPECT_FALSE(Fetch(context_, Url("/ads/broken.jpg"), "broken.jpg"));
+    EXPECT_EQ(Requests("/ads/broken.jpg?"), 3);
     EXPECT_FALSE(Fetch(context_, Url("/ads/gone.jpg"), "gone.jpg"));
-    EXPECT_EQ(Requests("/ads/gone.jpg?"), 3);
+    EXPECT_EQ(Requests("/ads/gone.jpg?"), 1);
     // Bounded: a list larger than its cap is not taken.
     EXPECT_FALSE(Fetch(context_, Url("/ads/AdBanner.adl"), "AdBanner.adl", 3));
 }

@@ -1,7 +1,11 @@
 #include "tests/banner/banner_fixture.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -158,6 +162,39 @@ unsigned BannerFixture::Pixel(int x, int y) const {
     velt::ui::SurfaceWidget* s = velt::ui::SurfaceOf(banner_->GetSafeHwnd());
     if (!s) return 0;
     return static_cast<unsigned>(s->Pixels().pixel(x, y)) & 0xFFFFFFu;
+}
+
+void BannerOnScreenFixture::SetUp() {
+    std::string error;
+    ASSERT_TRUE(xvfb_.Start(&error)) << error;
+    setenv("DISPLAY", xvfb_.Display().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    BannerFixture::SetUp();
+}
+
+void BannerOnScreenFixture::TearDown() {
+    BannerFixture::TearDown();
+    velt::ui::DestroyApplication();
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    xvfb_.Stop();
+}
+
+QImage BannerOnScreenFixture::ScreenOfBanner() const {
+    RECT r{};
+    banner_->GetWindowRect(&r);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return {};
+    return screen->grabWindow(0, r.left, r.top, r.right - r.left, r.bottom - r.top).toImage();
+}
+
+double BannerOnScreenFixture::Likeness(const QImage& shot, const QImage& picture, int left, int top) {
+    const int w = std::min(picture.width(), shot.width() - left), h = std::min(picture.height(), shot.height() - top);
+    if (w <= 0 || h <= 0) return 0;
+    long same = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            same += (shot.pixel(left + x, top + y) & 0xFFFFFFu) == (picture.pixel(x, y) & 0xFFFFFFu);
+    return static_cast<double>(same) / (static_cast<double>(w) * h);
 }
 
 }  // namespace velt::test

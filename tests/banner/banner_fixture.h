@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QImage>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "banner/ad_banner.h"
 #include "tests/servers/servers.h"
+#include "tests/support/xvfb.h"
 
 namespace velt::test {
 
@@ -51,6 +53,23 @@ protected:
     std::string openerDir_;
     std::string openerLog_;
     std::string cacheHost_;
+};
+
+// The same banner on a real X server of its own (Xvfb), with the real
+// pointer; what it shows is read back from the server's screen.
+class BannerOnScreenFixture : public BannerFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The screen's pixels over the banner's window, read from the root
+    // window (not from the window's own image).
+    QImage ScreenOfBanner() const;
+    // The share of the pixels of picture, placed at (left, top) of shot and
+    // cut to it, that shot shows in exactly the picture's colour.
+    static double Likeness(const QImage& shot, const QImage& picture, int left, int top);
+
+    Xvfb xvfb_;
 };
 
 }  // namespace velt::test

@@ -124,11 +124,11 @@ TEST_F(BannerTest, CacheNewerOrOlderThanStamp) {
     ServeFile("ads/ad_summer.jpg", jpg);
     ServeFile("ads/ad_welcome.bmp", bmp);
     velt::test::WriteHostFile(cacheHost_ + "ad_summer.jpg", jpg);   // newer than 1997
-    velt::test::WriteHostFile(cacheHost_ + "ad_welcome.bmp", bmp);  // older than 2090
+    velt::test::WriteHostFile(cacheHost_ + "ad_welcome.bmp", bmp);  // older than 2037
     ServeList("[AdList]\n" +
               Ad(0, "ad_summer.jpg", Url("/ads/"), static_cast<int>(jpg.size()), "Date00=12/17/97\nVisibleTime00=200\n") +
               Ad(1, "ad_welcome.bmp", Url("/ads/"), static_cast<int>(bmp.size()),
-                 "Date01=1/1/2090\nVisibleTime01=200\n"));
+                 "Date01=1/1/2037\nVisibleTime01=200\n"));
     CAdBanner& b = StartBanner();
     ASSERT_TRUE(PumpUntil([&] { return b.GetState() == AdBannerState::ShowingAds; }));
     // Several rounds: the old copy is fetched once, the new one never.

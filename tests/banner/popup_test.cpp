@@ -174,23 +174,7 @@ TEST_F(PopupOnScreenTest, ScreenShowsTheBackgroundAndTheText) {
 }
 
 // The real banner in a window on a real X server, with the real pointer.
-class BannerOnScreenTest : public velt::test::BannerFixture {
-protected:
-    void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(xvfb_.Start(&error)) << error;
-        setenv("DISPLAY", xvfb_.Display().c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        BannerFixture::SetUp();
-    }
-    void TearDown() override {
-        BannerFixture::TearDown();
-        velt::ui::DestroyApplication();
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        xvfb_.Stop();
-    }
-    velt::test::Xvfb xvfb_;
-};
+using BannerOnScreenTest = velt::test::BannerOnScreenFixture;
 
 TEST_F(BannerOnScreenTest, PopupUnderTheRestingPointerStaysOverTheBannerAndGoesWithIt) {
     std::string bmp = Picture("ad_welcome.bmp");
