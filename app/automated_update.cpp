@@ -1,5 +1,6 @@
 #include "app/automated_update.h"
 
+#include <algorithm>
 #include <string>
 
 #include "app/about_dlg.h"
@@ -195,6 +196,11 @@ void CVELTAutomatedUpdate::CreateBanner() {
     ScreenToClient(&place);
     place.right += 4;
     place.bottom += 4;
+    // The banner's frame must show whole: never past the client area.
+    RECT client{};
+    GetClientRect(&client);
+    place.right = std::min(place.right, client.right);
+    place.bottom = std::min(place.bottom, client.bottom);
     banner_ = MakeBanner(place);
     if (!banner_) DestroyBanner();
 }

@@ -291,14 +291,19 @@ TEST_F(WizardFrameTest, FirstTimerTickTriesTheBannerOnceAndTheHeaderStays) {
     EXPECT_FALSE(frame.HasBanner());
     EXPECT_TRUE(frame.GetDlgItem(IDC_HEADER)->IsWindowVisible());
 
-    // The header's rectangle in the frame, 4 pixels wider and higher.
-    RECT header{};
+    // The header's rectangle in the frame, 4 pixels wider and higher, but
+    // never past the client area: the header spans the frame's width, so
+    // the banner ends where the client area ends.
+    RECT header{}, client{};
     frame.GetDlgItem(IDC_HEADER)->GetWindowRect(&header);
     frame.ScreenToClient(&header);
+    frame.GetClientRect(&client);
     EXPECT_EQ(frame.bannerPlace.left, header.left);
     EXPECT_EQ(frame.bannerPlace.top, header.top);
-    EXPECT_EQ(frame.bannerPlace.right, header.right + 4);
+    EXPECT_EQ(header.right, client.right);
+    EXPECT_EQ(frame.bannerPlace.right, client.right);
     EXPECT_EQ(frame.bannerPlace.bottom, header.bottom + 4);
+    EXPECT_LE(frame.bannerPlace.bottom, client.bottom);
     frame.DestroyWindow();
 }
 

@@ -5,15 +5,17 @@ Prints its port on stdout once it listens on 127.0.0.1. Options:
   --delay SEC     wait before every answer
   --script JSON   {"delays": {"/path": SEC}, "status": {"/path": 404},
                    "redirect": {"/old": "/new"}, "cut": {"/path": BYTES},
-                   "endless": ["/path"]}
+                   "endless": ["/path"], "hold": {"/path": [FILE, SEC]}}
                   "cut" announces the whole file and closes the connection
-                  after BYTES; "endless" sends bytes until the client goes
+                  after BYTES; "endless" sends bytes until the client goes;
+                  "hold" answers once FILE exists, or after SEC at most
   --tls CERT KEY  speak HTTPS
   --log FILE      one JSON object per request: method, path, version, headers
 """
 import argparse
 import functools
 import json
+import os
 import ssl
 import sys
 import time
@@ -43,6 +45,11 @@ class Handler(SimpleHTTPRequestHandler):
         delay = SCRIPT.get("delays", {}).get(path, ARGS.delay)
         if delay:
             time.sleep(float(delay))
+        hold = SCRIPT.get("hold", {}).get(path)
+        if hold:
+            end = time.monotonic() + float(hold[1])
+            while not os.path.exists(hold[0]) and time.monotonic() < end:
+                time.sleep(0.02)
         target = SCRIPT.get("redirect", {}).get(path)
         if target:
             self.send_response(302)
