@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -43,6 +44,41 @@ TEST_F(BannerTest, ServerSilentKeepsTheDefault) {
     // A click opens the default address.
     b.SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(20, 20));
     EXPECT_TRUE(WaitOpened("http://www.zentrix.example/"));
+}
+
+TEST_F(BannerTest, AdServerHostSettingEmptyKeepsTheBannerOffline) {
+    struct Case {
+        const char* what;
+        const char* value;  // null: absent
+        std::string host;
+    };
+    const Case cases[] = {
+        {"absent: the built-in host", nullptr, "ads.kestroworks.example"},
+        {"set", "127.0.0.1", "127.0.0.1"},
+        {"emptied by the administrator", "", ""},  // last: the banner below has it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\KestroWorks\\VELTPatch", 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegDeleteValueA(key, "AdServerHost");
+        if (c.value)
+            RegSetValueExA(key, "AdServerHost", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.value),
+                           static_cast<DWORD>(std::strlen(c.value) + 1));
+        RegCloseKey(key);
+        EXPECT_EQ(CAdBanner().AdServerHost, c.host);
+    }
+    // The emptied setting, with the list on a real server: nothing is
+    // pinged, looked up or asked for; the default picture stays.
+    ServeList("[AdList]\n");
+    CAdBanner& b = StartBanner([](CAdBanner& b) { b.AdServerHost = CAdBanner().AdServerHost; });
+    ASSERT_TRUE(PumpUntil([&] { return b.IsTimerArmed() && !b.HasJobs(); }));
+    EXPECT_EQ(b.AdServerHost, "");
+    EXPECT_EQ(b.GetState(), AdBannerState::ShowingDefault);
+    EXPECT_FALSE(b.IsInternetBound());
+    EXPECT_TRUE(Requests("/").empty());
 }
 
 TEST_F(BannerTest, ListWithoutAds) {
