@@ -13,9 +13,9 @@
 #include "app/automated_update.h"
 #include "common/settings.h"
 #include "platform/registry/registry.h"
-#include "platform/ui/application.h"
-#include "platform/ui/gdi.h"
-#include "platform/ui/gdi_objects.h"
+#include "platform/user/application.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_objects.h"
 #include "resources/resource.h"
 #include "tests/support/xvfb.h"
 

@@ -11,8 +11,8 @@
 
 #include "banner/ad_banner.h"
 #include "banner/popup_ctrl.h"
-#include "platform/ui/gdi_objects.h"
-#include "platform/ui/window_styles.h"
+#include "platform/gdi/gdi_objects.h"
+#include "platform/user/window_styles.h"
 #include "resources/resource.h"
 #include "tests/banner/banner_fixture.h"
 
