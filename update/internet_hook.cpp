@@ -88,6 +88,18 @@ bool CVELTInternetHook::Login() {
     // A connection still held (the first login of the run, or one that a
     // refused download left) is closed rather than left open until the end.
     CloseConnection();
+    const bool heldToTlsRefused = !Connect();
+    Pump();
+    if (heldToTlsRefused) {
+        const std::string text = std::string("Der Server ") + settings_.host + kTlsRefusedText;
+        MessageBoxA(owner_->OwnerWindow(), text.c_str(), AppName(), MB_OK);
+    } else if (!connection_) {
+        MessageBoxA(owner_->OwnerWindow(), kLoginFailedText, AppName(), MB_OK);
+    }
+    return connection_ != nullptr;
+}
+
+bool CVELTInternetHook::Connect() {
     // A server that completed TLS before is held to it: a refused AUTH TLS
     // then ends the login before the password goes out.
     const bool spokeTls = HostSpokeTls(settings_.host);
@@ -114,14 +126,7 @@ bool CVELTInternetHook::Login() {
         clearLoginTold_ = true;
     }
     if (secure && !spokeTls) RememberTlsHost(settings_.host);
-    Pump();
-    if (tlsRefused && heldToTls) {
-        const std::string text = std::string("Der Server ") + settings_.host + kTlsRefusedText;
-        MessageBoxA(owner_->OwnerWindow(), text.c_str(), AppName(), MB_OK);
-    } else if (!connection_) {
-        MessageBoxA(owner_->OwnerWindow(), kLoginFailedText, AppName(), MB_OK);
-    }
-    return connection_ != nullptr;
+    return !(tlsRefused && heldToTls);
 }
 
 void CVELTInternetHook::CloseConnection() {
@@ -208,7 +213,7 @@ bool CVELTInternetHook::RetrieveFile(const std::string& serverPath, const std::s
     LogPrintf("Local patch name %s\n", localPath.c_str());
     owner_->ShowStatus("Aktualisierungsdatei-Informationen werden verifiziert.");
 
-    HINTERNET file = FtpOpenFileA(connection_, fullPath.c_str(), GENERIC_READ, FTP_TRANSFER_TYPE_BINARY, 0);
+    HINTERNET file = OpenServerFile(fullPath, 0);
     if (!file) {
         if (GetLastError() == ERROR_INTERNET_EXTENDED_ERROR) LogServerReply();
         local.Close();  // stays behind empty
@@ -234,33 +239,81 @@ bool CVELTInternetHook::RetrieveFile(const std::string& serverPath, const std::s
         CloseConnection();
         return false;
     };
+    // A stop ends here too; the block in hand is not written.
+    auto finish = [&] {
+        CloseReading();
+        CloseConnection();
+        if (!local.Flush()) return fail("Can't write the file - Closing connection\n");
+        owner_->TransferEnded();
+        local.Close();
+        return true;
+    };
     static_assert(kTransferBlockSize <= CLocalFileWriter::kCapacity);
-    DWORD received = 0;
+    std::int64_t received = 0;
+    ResumeTries tries;
     for (;;) {
+        if (listedSize >= 0 && received == listedSize) {
+            // Every listed byte is in: the file is judged by its size and
+            // signature, not by the server's final reply, which need not come.
+            owner_->TransferProgress(static_cast<DWORD>(received));
+            return finish();
+        }
         // The block lands where the writer gathers; only Commit makes it part of the file.
         char* block = local.Space();
         DWORD got = 0;
-        const bool read = InternetReadFile(file, block, kTransferBlockSize, &got);
+        const bool read = InternetReadFile(reading_, block, kTransferBlockSize, &got);
+        // A dropped data or control connection, or data that ends short of
+        // its listed size: the rest comes from where the file stands. A
+        // server gone silent or too slow is not asked again.
+        const bool cut = read ? got == 0 && listedSize >= 0 && received < listedSize && !owner_->StopRequested()
+                              : !stoppedWhileWaiting_ && GetLastError() != ERROR_INTERNET_TIMEOUT;
+        if (cut) {
+            if (!local.Drain()) return fail("Can't write the file - Closing connection\n");
+            if (ResumeAfterCut(fullPath, received, tries)) continue;
+            if (owner_->StopRequested()) return finish();
+        }
         if (!read && !stoppedWhileWaiting_) return fail("Can't read the file - Closing connection\n");
         if (read) {
             // More than the listing said: a hostile server could fill the disk.
-            if (static_cast<std::int64_t>(received) + got > most)
-                return fail("More data than listed - Closing connection\n");
-            owner_->TransferProgress(received);
+            if (received + got > most) return fail("More data than listed - Closing connection\n");
+            owner_->TransferProgress(static_cast<DWORD>(received));
             received += got;
         }
-        if (!read || got == 0 || owner_->StopRequested()) {
-            // A stop ends here too; the block in hand is not written.
-            CloseReading();
-            CloseConnection();
-            if (!local.Flush()) return fail("Can't write the file - Closing connection\n");
-            owner_->TransferEnded();
-            local.Close();
-            return true;
-        }
+        if (!read || got == 0 || owner_->StopRequested()) return finish();
         if (!local.Commit(got)) return fail("Can't write the file - Closing connection\n");
         if (pumpStride_.Step()) Pump();
     }
+}
+
+HINTERNET CVELTInternetHook::OpenServerFile(const std::string& fullPath, std::int64_t offset) {
+    if (offset > 0) {
+        const std::string rest = "REST " + std::to_string(offset);
+        if (!FtpCommandA(connection_, FALSE, FTP_TRANSFER_TYPE_BINARY, rest.c_str(), 0, nullptr)) return nullptr;
+    }
+    return FtpOpenFileA(connection_, fullPath.c_str(), GENERIC_READ, FTP_TRANSFER_TYPE_BINARY, 0);
+}
+
+bool CVELTInternetHook::ResumeAfterCut(const std::string& fullPath, std::int64_t received, ResumeTries& tries) {
+    // A try that brought nothing (a listing larger than the file, a server
+    // that cuts at once) ends the tries.
+    if (tries.made > 0 && received == tries.lastFrom) return false;
+    CloseReading();
+    CloseConnection();
+    while (tries.made < kResumeTries && !owner_->StopRequested()) {
+        ++tries.made;
+        tries.lastFrom = received;
+        LogPrintf("Transfer cut after %lld bytes: resuming from there (try %d of %d)\n",
+                  static_cast<long long>(received), tries.made, kResumeTries);
+        if (!Connect()) continue;
+        if (HINTERNET file = OpenServerFile(fullPath, received)) {
+            reading_ = file;
+            stoppedWhileWaiting_ = false;
+            return true;
+        }
+        if (GetLastError() == ERROR_INTERNET_EXTENDED_ERROR) LogServerReply();
+        CloseConnection();
+    }
+    return false;
 }
 
 void CVELTInternetHook::OnReadWait(void* self) {

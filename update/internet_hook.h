@@ -67,7 +67,22 @@ public:
     bool HasSession() const { return session_ != nullptr; }
     bool HasConnection() const { return connection_ != nullptr; }
 
+    // Tries to continue a cut transfer (with REST) before it fails.
+    static constexpr int kResumeTries = 3;
+
 private:
+    struct ResumeTries {
+        int made = 0;
+        std::int64_t lastFrom = 0;
+    };
+    // Logs in without telling the user (see HasConnection); false only when
+    // a server held to TLS refused it.
+    bool Connect();
+    // The server file, from offset on (REST) when that is above 0.
+    HINTERNET OpenServerFile(const std::string& fullPath, std::int64_t offset);
+    // Logs in anew and opens the file from received on; reading_ is then
+    // the new file. False when the tries are used up or the user stopped.
+    bool ResumeAfterCut(const std::string& fullPath, std::int64_t received, ResumeTries& tries);
     void CloseConnection();
     void Pump();
     void LogServerReply();

@@ -30,6 +30,8 @@ public:
     bool Commit(DWORD size);
     // Writes what is gathered and flushes the file to disk.
     bool Flush();
+    // Writes what is gathered, so that the file holds every committed byte.
+    bool Drain() { return WriteGathered(); }
     // Writes what is gathered (a failure here is not reported) and closes.
     void Close();
 

@@ -117,6 +117,8 @@ std::unique_ptr<Transfer> FtpConnection::OpenFile(const std::string& path, bool 
     std::lock_guard lock(pool_->mutex);
     auto t = NewTransfer(FtpUrlForFile(origin_, target), Transfer::Mode::Stream);
     curl_easy_setopt(t->Easy(), CURLOPT_TRANSFERTEXT, ascii ? 1L : 0L);
+    if (restart_ > 0) curl_easy_setopt(t->Easy(), CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(restart_));
+    restart_ = 0;
     Transfer* raw = t.get();
     if (!t->Drive([raw] { return raw->TransferReplySeen() || raw->Buffered() > 0; }, error)) return nullptr;
     // Once the server has accepted the file, a failure that came right
@@ -126,6 +128,26 @@ std::unique_ptr<Transfer> FtpConnection::OpenFile(const std::string& path, bool 
         return nullptr;
     }
     return t;
+}
+
+bool FtpConnection::FileTime(const std::string& path, std::int64_t* seconds, DWORD* error) {
+    const std::string target = AbsolutePath(path);
+    std::lock_guard lock(pool_->mutex);
+    auto t = NewTransfer(FtpUrlForFile(origin_, target), Transfer::Mode::Collect);
+    curl_easy_setopt(t->Easy(), CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(t->Easy(), CURLOPT_FILETIME, 1L);
+    if (!t->RunToEnd(error)) return false;
+    if (!t->Succeeded()) {
+        *error = t->Failure();
+        return false;
+    }
+    curl_off_t time = -1;
+    if (curl_easy_getinfo(t->Easy(), CURLINFO_FILETIME_T, &time) != CURLE_OK || time < 0) {
+        *error = ERROR_INTERNET_EXTENDED_ERROR;
+        return false;
+    }
+    *seconds = static_cast<std::int64_t>(time);
+    return true;
 }
 
 bool FtpConnection::RunCommands(const std::vector<std::string>& commands, DWORD* error) {

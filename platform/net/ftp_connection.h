@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,8 +42,13 @@ public:
     std::string CurrentDirectory() const;
     // The entries of pattern's directory that match its last part.
     bool Find(const std::string& pattern, std::vector<ListingEntry>* matches, DWORD* error);
-    // Starts the download and waits for the server to accept it.
+    // Starts the download and waits for the server to accept it; from the
+    // restart offset when one was set (REST), which it uses up.
     std::unique_ptr<Transfer> OpenFile(const std::string& path, bool ascii, DWORD* error);
+    void SetRestartOffset(std::int64_t offset) { restart_ = offset; }
+    // The server's modification time of the file (MDTM), in seconds since
+    // 1970 (UTC); false when the server gives none.
+    bool FileTime(const std::string& path, std::int64_t* seconds, DWORD* error);
     // Commands without data ("DELE /x"), in the server encoding, with paths
     // from AbsolutePath.
     bool RunCommands(const std::vector<std::string>& commands, DWORD* error);
@@ -68,6 +74,7 @@ private:
     std::shared_ptr<CurlPool> pool_;
     std::atomic<bool> busy_{false};
     bool secure_ = false;
+    std::int64_t restart_ = 0;
 };
 
 }  // namespace velt::net

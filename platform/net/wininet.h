@@ -201,6 +201,11 @@ WININETAPI BOOL FtpDeleteFileA(HINTERNET connection, LPCSTR fileName);
 WININETAPI BOOL FtpRenameFileA(HINTERNET connection, LPCSTR existing, LPCSTR newName);
 WININETAPI BOOL FtpCreateDirectoryA(HINTERNET connection, LPCSTR directory);
 WININETAPI BOOL FtpRemoveDirectoryA(HINTERNET connection, LPCSTR directory);
+// Without a response handle only. "REST n" takes effect with the next
+// FtpOpenFileA of the connection; "MDTM path" leaves the server's "213 time"
+// as the last response; any other command is sent as it is.
+WININETAPI BOOL FtpCommandA(HINTERNET connection, BOOL expectResponse, DWORD flags, LPCSTR command,
+                            DWORD_PTR context, HINTERNET* ftpCommand);
 
 WININETAPI HINTERNET HttpOpenRequestA(HINTERNET connection, LPCSTR verb, LPCSTR objectName, LPCSTR version,
                                       LPCSTR referrer, LPCSTR* acceptTypes, DWORD flags, DWORD_PTR context);
@@ -237,6 +242,7 @@ using PFN_FtpDeleteFileA = decltype(&FtpDeleteFileA);
 using PFN_FtpRenameFileA = decltype(&FtpRenameFileA);
 using PFN_FtpCreateDirectoryA = decltype(&FtpCreateDirectoryA);
 using PFN_FtpRemoveDirectoryA = decltype(&FtpRemoveDirectoryA);
+using PFN_FtpCommandA = decltype(&FtpCommandA);
 using PFN_HttpOpenRequestA = decltype(&HttpOpenRequestA);
 using PFN_HttpAddRequestHeadersA = decltype(&HttpAddRequestHeadersA);
 using PFN_HttpSendRequestA = decltype(&HttpSendRequestA);

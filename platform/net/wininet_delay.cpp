@@ -17,7 +17,7 @@ enum Entry {
     kInternetWriteFile, kInternetSetFilePointer, kInternetQueryDataAvailable, kInternetFindNextFileA,
     kInternetQueryOptionA, kInternetSetOptionA, kInternetSetOptionExA, kInternetGetLastResponseInfoA,
     kInternetErrorDlg, kFtpFindFirstFileA, kFtpSetCurrentDirectoryA, kFtpGetCurrentDirectoryA, kFtpOpenFileA,
-    kFtpGetFileA, kFtpPutFileA, kFtpDeleteFileA, kFtpRenameFileA, kFtpCreateDirectoryA, kFtpRemoveDirectoryA,
+    kFtpGetFileA, kFtpPutFileA, kFtpDeleteFileA, kFtpRenameFileA, kFtpCreateDirectoryA, kFtpRemoveDirectoryA, kFtpCommandA,
     kHttpOpenRequestA, kHttpAddRequestHeadersA, kHttpSendRequestA, kHttpQueryInfoA, kVeltSetNetWaitCallback, kEntryCount
 };
 
@@ -27,7 +27,7 @@ const char* const kNames[kEntryCount] = {
     "InternetQueryOptionA", "InternetSetOptionA", "InternetSetOptionExA", "InternetGetLastResponseInfoA",
     "InternetErrorDlg", "FtpFindFirstFileA", "FtpSetCurrentDirectoryA", "FtpGetCurrentDirectoryA",
     "FtpOpenFileA", "FtpGetFileA", "FtpPutFileA", "FtpDeleteFileA", "FtpRenameFileA", "FtpCreateDirectoryA",
-    "FtpRemoveDirectoryA", "HttpOpenRequestA", "HttpAddRequestHeadersA", "HttpSendRequestA", "HttpQueryInfoA",
+    "FtpRemoveDirectoryA", "FtpCommandA", "HttpOpenRequestA", "HttpAddRequestHeadersA", "HttpSendRequestA", "HttpQueryInfoA",
     "VeltSetNetWaitCallback",
 };
 
@@ -147,6 +147,10 @@ VELT_DELAY_ENTRY(BOOL, FtpCreateDirectoryA, FALSE, (HINTERNET connection, LPCSTR
                  (connection, directory))
 VELT_DELAY_ENTRY(BOOL, FtpRemoveDirectoryA, FALSE, (HINTERNET connection, LPCSTR directory),
                  (connection, directory))
+VELT_DELAY_ENTRY(BOOL, FtpCommandA, FALSE,
+                 (HINTERNET connection, BOOL expectResponse, DWORD flags, LPCSTR command, DWORD_PTR context,
+                  HINTERNET* ftpCommand),
+                 (connection, expectResponse, flags, command, context, ftpCommand))
 VELT_DELAY_ENTRY(HINTERNET, HttpOpenRequestA, nullptr,
                  (HINTERNET connection, LPCSTR verb, LPCSTR objectName, LPCSTR version, LPCSTR referrer,
                   LPCSTR* acceptTypes, DWORD flags, DWORD_PTR context),

@@ -1,5 +1,7 @@
 // Entry points of the FTP service.
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "platform/net/ftp_connection.h"
 #include "platform/net/ftp_handles.h"
@@ -159,4 +161,54 @@ WININETAPI BOOL FtpCreateDirectoryA(HINTERNET connection, LPCSTR directory) {
 WININETAPI BOOL FtpRemoveDirectoryA(HINTERNET connection, LPCSTR directory) {
     if (!directory || !*directory) return FailBool(ERROR_INVALID_PARAMETER);
     return RunOnConnection(connection, {"RMD", directory});
+}
+
+namespace {
+
+bool StartsWithWord(const std::string& text, const char* word) {
+    const size_t n = std::strlen(word);
+    if (text.size() <= n || text[n] != ' ') return false;
+    for (size_t i = 0; i < n; ++i)
+        if ((text[i] & ~0x20) != word[i]) return false;
+    return true;
+}
+
+}  // namespace
+
+// WinINet sends REST at once and the next transfer command resumes; libcurl
+// sends it itself right before RETR, so it is kept for the next open.
+WININETAPI BOOL FtpCommandA(HINTERNET connection, BOOL expectResponse, DWORD flags, LPCSTR command,
+                            DWORD_PTR context, HINTERNET* ftpCommand) {
+    if (!command || !*command || expectResponse) return FailBool(ERROR_INVALID_PARAMETER);
+    if (ftpCommand) *ftpCommand = nullptr;
+    const std::string text = command;
+    DWORD error = 0;
+    auto c = FreeConnection(connection, &error);
+    if (!c) return FailBool(error);
+    bool ok = true;
+    if (StartsWithWord(text, "REST")) {
+        char* end = nullptr;
+        const long long offset = std::strtoll(text.c_str() + 5, &end, 10);
+        ok = end && *end == '\0' && offset >= 0;
+        if (ok) c->SetRestartOffset(offset);
+        else error = ERROR_INVALID_PARAMETER;
+    } else if (StartsWithWord(text, "MDTM")) {
+        std::int64_t seconds = 0;
+        ok = c->FileTime(text.substr(5), &seconds, &error);
+        if (ok) {
+            const std::time_t t = static_cast<std::time_t>(seconds);
+            std::tm utc{};
+            gmtime_r(&t, &utc);
+            char reply[64];
+            std::snprintf(reply, sizeof reply, "213 %04d%02d%02d%02d%02d%02d", utc.tm_year + 1900, utc.tm_mon + 1,
+                          utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+            SetLastResponse(213, reply);
+        }
+    } else {
+        ok = c->RunCommands({text}, &error);
+    }
+    c->Release();
+    if (!ok) return FailBool(error);
+    Succeed();
+    return TRUE;
 }

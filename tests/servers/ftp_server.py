@@ -8,6 +8,8 @@ script changes its behaviour:
   "cut":         {"NAME": 1000}       stop sending NAME after that many bytes
   "cut_mode":    "data" | "control"   drop only the data connection (426 reply)
                                       or the whole session
+  "cut_once":    true                 cut only the first download of each name
+  "withhold_226": ["NAME", ...]       send these whole but never the final "226"
   "refuse":      ["NAME", ...]        RETR of these answers 550
   "dos_listing": true                 IIS-style "12-31-97  01:00PM  1234 NAME"
   "list_sizes":  {"NAME": 999}        size to show in the listing instead of the real one
@@ -19,7 +21,8 @@ script changes its behaviour:
                                       then answers 500 as a server without TLS
 
 --log FILE records one JSON object per line: every command (the password
-masked), logins, and finished or broken downloads with their protection.
+masked), logins, finished or broken downloads with their protection, and
+each download's bytes sent ("event": "sent").
 """
 import argparse
 import json
@@ -34,6 +37,7 @@ from pyftpdlib.servers import FTPServer
 
 SCRIPT = {}
 LOG_PATH = None
+CUT_DONE = set()
 
 
 def log_event(**fields):
@@ -79,8 +83,10 @@ class ScriptedFile:
 class ScriptedFS(AbstractedFS):
     def open(self, filename, mode):
         f = super().open(filename, mode)
-        limit = SCRIPT.get("cut", {}).get(os.path.basename(filename))
-        if limit is not None and "r" in mode:
+        name = os.path.basename(filename)
+        limit = SCRIPT.get("cut", {}).get(name)
+        if limit is not None and "r" in mode and not (SCRIPT.get("cut_once") and name in CUT_DONE):
+            CUT_DONE.add(name)
             return ScriptedFile(f, int(limit), self.cmd_channel)
         return f
 
@@ -128,7 +134,22 @@ class ScriptedHandler(FTPHandler):
         if os.path.basename(file) in SCRIPT.get("refuse", []):
             self.respond("550 Permission denied by the test script.")
             return
+        self._retr_name = os.path.basename(file)
         return FTPHandler.ftp_RETR(self, file)
+
+    def respond(self, resp, logfun=None):
+        if resp.startswith("226 Transfer complete") and \
+                getattr(self, "_retr_name", None) in SCRIPT.get("withhold_226", []):
+            log_event(event="withheld_226", file=self._retr_name)
+            return
+        if logfun is None:
+            return FTPHandler.respond(self, resp)
+        return FTPHandler.respond(self, resp, logfun)
+
+    def log_transfer(self, cmd, filename, receive, completed, elapsed, bytes):
+        if cmd == "RETR":
+            log_event(event="sent", file=os.path.basename(filename), bytes=bytes, completed=completed)
+        return FTPHandler.log_transfer(self, cmd, filename, receive, completed, elapsed, bytes)
 
     def on_login(self, username):
         log_event(event="login", user=username)

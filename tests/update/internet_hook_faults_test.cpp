@@ -115,8 +115,9 @@ TEST_F(SessionFaults, LocalFileThatCannotBeMadeFails) {
     EXPECT_FALSE(ServerSaw(R"("cmd": "RETR")"));
 }
 
+// A cut that comes again after every resume: three tries, then the failure.
 TEST_F(SessionFaults, CutConnectionLogsAndClosesEverything) {
-    const std::string data = Pattern(100000);
+    const std::string data = Pattern(200000);
     Put("private/update/GAME/1005DATA.EXE", data);
     Put("private/update/GAME/1005CTRL.EXE", data);
     struct Case {
@@ -146,9 +147,13 @@ TEST_F(SessionFaults, CutConnectionLogsAndClosesEverything) {
         }
         EXPECT_EQ(LogLines().back(), "Can't read the file - Closing connection");
         EXPECT_EQ(owner_.Count("started"), 1u);
-        // The blocks before the cut stay; the server file and the connection are closed.
+        int tries = 0;
+        for (const auto& line : LogFrom("Looking for /private/update/GAME/" + std::string(k.name)))
+            tries += line.find(": resuming from there (try ") != std::string::npos;
+        EXPECT_EQ(tries, CVELTInternetHook::kResumeTries);
+        // The blocks before the last cut stay; the server file and the connection are closed.
         const std::string got = ReadHostFile(HostC(std::string("DL/") + k.name));
-        EXPECT_LE(got.size(), 30000u);
+        EXPECT_LE(got.size(), 30000u * (CVELTInternetHook::kResumeTries + 1));
         EXPECT_EQ(got, data.substr(0, got.size()));
         // Every block that came is in the file (under load the cut can
         // even come before the first block).

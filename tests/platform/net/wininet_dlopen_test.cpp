@@ -8,7 +8,7 @@ namespace velt::test {
 namespace {
 
 const char* const kNames[] = {
-    "FtpCreateDirectoryA", "FtpDeleteFileA", "FtpFindFirstFileA", "FtpGetCurrentDirectoryA", "FtpGetFileA",
+    "FtpCommandA", "FtpCreateDirectoryA", "FtpDeleteFileA", "FtpFindFirstFileA", "FtpGetCurrentDirectoryA", "FtpGetFileA",
     "FtpOpenFileA", "FtpPutFileA", "FtpRemoveDirectoryA", "FtpRenameFileA", "FtpSetCurrentDirectoryA",
     "HttpAddRequestHeadersA", "HttpOpenRequestA", "HttpQueryInfoA", "HttpSendRequestA", "InternetCloseHandle",
     "InternetConnectA", "InternetErrorDlg", "InternetFindNextFileA", "InternetGetLastResponseInfoA",
