@@ -1,5 +1,8 @@
 #include "platform/net/curl_transfer.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -47,7 +50,29 @@ CurlPool::~CurlPool() { curl_multi_cleanup(multi_); }
 
 void CurlPool::CancelAll() {
     cancelled_.store(true);
+    if (driven_.load() > 0) {
+        // Under the lock: a socket closed meanwhile is not shut down by
+        // number after its number went to another file.
+        std::lock_guard lock(socketsMutex_);
+        for (curl_socket_t s : sockets_) shutdown(s, SHUT_RDWR);
+    }
     Wakeup();
+}
+
+curl_socket_t CurlPool::OpenSocket(void* pool, curlsocktype, curl_sockaddr* address) {
+    auto* p = static_cast<CurlPool*>(pool);
+    const curl_socket_t s = socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (s == CURL_SOCKET_BAD) return s;
+    std::lock_guard lock(p->socketsMutex_);
+    p->sockets_.insert(s);
+    return s;
+}
+
+int CurlPool::CloseSocket(void* pool, curl_socket_t socket) {
+    auto* p = static_cast<CurlPool*>(pool);
+    std::lock_guard lock(p->socketsMutex_);
+    p->sockets_.erase(socket);
+    return close(socket);
 }
 
 void CurlPool::Wakeup() { curl_multi_wakeup(multi_); }
@@ -79,6 +104,13 @@ Transfer::Transfer(std::shared_ptr<CurlPool> pool, Mode mode, bool ftp, long sta
     // libcurl's default of 16 KiB costs a receive, a write call and a round
     // of the multi interface per 16 KiB; a quarter MiB still fits the cache.
     curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+    curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
+    curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(easy_, CURLOPT_OPENSOCKETFUNCTION, &CurlPool::OpenSocket);
+    curl_easy_setopt(easy_, CURLOPT_OPENSOCKETDATA, pool_.get());
+    curl_easy_setopt(easy_, CURLOPT_CLOSESOCKETFUNCTION, &CurlPool::CloseSocket);
+    curl_easy_setopt(easy_, CURLOPT_CLOSESOCKETDATA, pool_.get());
 }
 
 Transfer::~Transfer() {
@@ -109,6 +141,17 @@ size_t Transfer::OnWrite(char* data, size_t size, size_t count, void* self) {
     }
     t->buffer_.append(data, n);
     return n;
+}
+
+int Transfer::OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* t = static_cast<Transfer*>(self);
+    if (t->StopWanted()) return 1;
+    const auto now = std::chrono::steady_clock::now();
+    if (t->driving_ && now - t->lastWaitCallback_ >= kWaitCallbackInterval) {
+        t->lastWaitCallback_ = now;
+        CallWaitCallback();
+    }
+    return t->StopWanted() ? 1 : 0;
 }
 
 size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* self) {
@@ -193,6 +236,18 @@ DWORD Transfer::Failure() const {
     return WinInetErrorFor(o);
 }
 
+struct DriveScope {
+    explicit DriveScope(Transfer& t) : transfer(t) {
+        t.driving_ = true;
+        ++t.pool_->driven_;
+    }
+    ~DriveScope() {
+        --transfer.pool_->driven_;
+        transfer.driving_ = false;
+    }
+    Transfer& transfer;
+};
+
 bool Transfer::Drive(const std::function<bool()>& until, DWORD* error) {
     using Clock = std::chrono::steady_clock;
     if (!added_ && !done_) {
@@ -201,9 +256,10 @@ bool Transfer::Drive(const std::function<bool()>& until, DWORD* error) {
         added_ = true;
     }
     const auto start = Clock::now();
-    auto lastCallback = start;
+    lastWaitCallback_ = start;
+    DriveScope scope(*this);
     for (;;) {
-        if (cancelled_.load() || pool_->Cancelled()) {
+        if (StopWanted()) {
             if (!done_ || Succeeded()) Abort(CURLE_ABORTED_BY_CALLBACK, ERROR_INTERNET_OPERATION_CANCELLED);
             *error = ERROR_INTERNET_OPERATION_CANCELLED;
             return false;
@@ -226,9 +282,9 @@ bool Transfer::Drive(const std::function<bool()>& until, DWORD* error) {
             return false;
         }
         curl_multi_poll(pool_->Multi(), nullptr, 0, static_cast<int>(kWaitCallbackInterval.count()), nullptr);
-        if (Clock::now() - lastCallback >= kWaitCallbackInterval) {
+        if (Clock::now() - lastWaitCallback_ >= kWaitCallbackInterval) {
+            lastWaitCallback_ = Clock::now();
             CallWaitCallback();
-            lastCallback = Clock::now();
         }
     }
 }

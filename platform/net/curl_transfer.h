@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "platform/net/ftp_reply.h"
@@ -30,15 +31,25 @@ public:
     CURLM* Multi() const { return multi_; }
     // Held while a transfer of the pool runs.
     std::recursive_mutex mutex;
-    // Stops every transfer of the pool; safe from any thread.
+    // Stops every transfer of the pool; safe from any thread. While one is
+    // driven, the pool's sockets are shut down, so that a wait inside
+    // libcurl (the final reply of a download) ends at once; an idle pool
+    // keeps them for a polite QUIT.
     void CancelAll();
     bool Cancelled() const { return cancelled_.load(); }
     void Wakeup();
     void CollectFinished();
+    // The pool's sockets are made and closed here (libcurl's callbacks).
+    static curl_socket_t OpenSocket(void* pool, curlsocktype purpose, curl_sockaddr* address);
+    static int CloseSocket(void* pool, curl_socket_t socket);
 
 private:
+    friend struct DriveScope;
     CURLM* multi_;
     std::atomic<bool> cancelled_{false};
+    std::atomic<int> driven_{0};  // transfers inside Drive
+    std::mutex socketsMutex_;
+    std::set<curl_socket_t> sockets_;
 };
 
 class Transfer {
@@ -100,8 +111,14 @@ public:
 
 private:
     friend class CurlPool;
+    friend struct DriveScope;
     static size_t OnWrite(char* data, size_t size, size_t count, void* self);
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
+    // libcurl calls it during every wait, also where it blocks inside one
+    // call (up to a minute for an FTP server's final reply): a stop ends the
+    // wait there, and the thread's wait callback keeps running.
+    static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+    bool StopWanted() const { return cancelled_.load() || pool_->Cancelled(); }
     void OnFtpLine(std::string_view line);
     void OnHttpLine(std::string_view line);
     void Finish(CURLcode code);
@@ -114,6 +131,8 @@ private:
     size_t capacity_;
     std::chrono::milliseconds stall_;
     std::chrono::steady_clock::time_point lastActivity_;
+    std::chrono::steady_clock::time_point lastWaitCallback_;
+    bool driving_ = false;  // inside Drive: the wait callback may run
 
     std::string buffer_;
     size_t readPos_ = 0;
