@@ -114,6 +114,24 @@ TEST(AdListBackground, Values) {
     }
 }
 
+TEST_F(AdListParse, VisibleTimeOutsideOneSecondToTenMinutesTakesTheDefault) {
+    struct Case {
+        const char* value;
+        std::int32_t visible;
+    };
+    const Case cases[] = {
+        {"-1", 0},          {"-2147483648", 0}, {"2147483647", 0}, {"4294967295", 0}, {"999", 0},
+        {"1000", 1000},     {"20000", 20000},   {"600000", 600000}, {"600001", 0},    {"0", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        AdTable table = ParseAdList(
+            WriteList("AdBanner.adl", std::string("[AdList]\nFile00=a.bmp\nVisibleTime00=") + c.value + "\n"));
+        ASSERT_EQ(table.size(), 1u);
+        EXPECT_EQ(table[0].VisibleTime, c.visible);
+    }
+}
+
 TEST_F(AdListParse, EntriesAndDefaults) {
     std::string path = WriteList("AdBanner.adl",
                                  "[AdList]\r\n"
