@@ -1,8 +1,10 @@
-// The banner's pictures: the decode of a 12-megapixel colour JPEG with the
-// two-pass 128-colour quantization beside `djpeg -colors 128` of the same
-// file, with the peak memory of each; and one paint of a 484 x 67 ad with
-// a sampled background on a real window, beside a plain copy of the same
-// area. Prints a summary with the ratios.
+// The banner's pictures: the decode of the largest colour JPEG the image
+// classes take (2048 x 2048, 4 Mpx) with the two-pass 128-colour
+// quantization beside `djpeg -colors 128` of the same file, with the peak
+// memory of each; the refusal of a small JPEG that declares 8000 x 8000,
+// with its peak; and one paint of a 484 x 67 ad with a sampled background
+// on a real window, beside a plain copy of the same area. Prints a summary
+// with the ratios.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <jpeglib.h>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "bench/process_probe.h"
+#include "tests/image/declared_jpeg.h"
 #include "banner/ad_painting.h"
 #include "image/image.h"
 #include "platform/core/root.h"
@@ -37,8 +40,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kPhotoWidth = 4000;
-constexpr int kPhotoHeight = 3000;
+constexpr int kPhotoWidth = 2048;
+constexpr int kPhotoHeight = 2048;
+constexpr unsigned kDeclaredSide = 8000;
 
 struct Timing {
     double best = 1e30;
@@ -51,13 +55,15 @@ struct Timing {
     }
 };
 Timing g_decode, g_djpeg, g_paint, g_copy;
-long g_decodePeakKiB = 0, g_djpegPeakKiB = 0;
+long g_decodePeakKiB = 0, g_djpegPeakKiB = 0, g_declaredPeakKiB = 0;
+double g_declaredSeconds = 0;
+std::size_t g_declaredBytes = 0;
 int g_colours = 0;
 
 using velt::bench::StatusKiB;
 
 // A photograph-like picture: smooth colour fields, edges and noise.
-void WritePhoto(const std::string& host) {
+void WritePhoto(const std::string& host, int width = kPhotoWidth, int height = kPhotoHeight) {
     FILE* f = std::fopen(host.c_str(), "wb");
     if (!f) std::abort();
     jpeg_compress_struct c;
@@ -65,18 +71,18 @@ void WritePhoto(const std::string& host) {
     c.err = jpeg_std_error(&err);
     jpeg_create_compress(&c);
     jpeg_stdio_dest(&c, f);
-    c.image_width = kPhotoWidth;
-    c.image_height = kPhotoHeight;
+    c.image_width = static_cast<JDIMENSION>(width);
+    c.image_height = static_cast<JDIMENSION>(height);
     c.input_components = 3;
     c.in_color_space = JCS_RGB;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, 85, TRUE);
     jpeg_start_compress(&c, TRUE);
-    std::vector<JSAMPLE> row(kPhotoWidth * 3);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
     unsigned noise = 12345;
     while (c.next_scanline < c.image_height) {
         int y = static_cast<int>(c.next_scanline);
-        for (int x = 0; x < kPhotoWidth; ++x) {
+        for (int x = 0; x < width; ++x) {
             noise = noise * 1103515245u + 12345u;
             int n = static_cast<int>((noise >> 16) & 15) - 8;
             double u = x / 400.0, v = y / 300.0;
@@ -109,6 +115,15 @@ struct Fixture {
         velt::EnsureRoot();
         photoHost = root + "/drive_c/photo.jpg";
         WritePhoto(photoHost);
+        // A 64 x 64 JPEG whose frame header claims 8000 x 8000.
+        const std::string small = root + "/drive_c/small.jpg";
+        WritePhoto(small, 64, 64);
+        std::ifstream in(small, std::ios::binary);
+        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
+        bytes = velt::test::JpegDeclaring(bytes, kDeclaredSide, kDeclaredSide);
+        g_declaredBytes = bytes.size();
+        std::ofstream(root + "/drive_c/declared.jpg", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         velt::ui::EnsureApplication();
     }
     ~Fixture() {
@@ -238,12 +253,14 @@ void BM_CopyArea(benchmark::State& state) {
 BENCHMARK(BM_CopyArea)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
 
 // The decode's own peak: the high-water mark is reset first.
-long DecodePeakKiB() {
+long DecodePeakKiB(const char* path, int width, double* seconds = nullptr) {
     std::ofstream("/proc/self/clear_refs") << "5";
     long before = StatusKiB(0, "VmRSS:");
     {
-        CImage image("C:\\photo.jpg");
-        if (image.GetWidth() != kPhotoWidth) return -1;
+        auto start = Clock::now();
+        CImage image(path);
+        if (seconds) *seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (image.GetWidth() != width) return -1;
     }
     return StatusKiB(0, "VmHWM:") - before;
 }
@@ -257,7 +274,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (g_fixture) {
-        g_decodePeakKiB = DecodePeakKiB();
+        g_decodePeakKiB = DecodePeakKiB("C:\\photo.jpg", kPhotoWidth);
+        // Refused from its header: no picture.
+        g_declaredPeakKiB = DecodePeakKiB("C:\\declared.jpg", 0, &g_declaredSeconds);
         if (!RunDjpeg(g_fixture->photoHost, &g_djpegPeakKiB)) g_djpegPeakKiB = -1;
     }
     delete g_fixture;
@@ -266,13 +285,17 @@ int main(int argc, char** argv) {
         "summary: decode %dx%d JPEG to %d colours %.1f ms best, %.1f ms mean (%ld runs); djpeg -colors 128 %.1f ms "
         "best, %.1f ms mean (%ld runs); decode/djpeg %.3fx best, %.3fx mean; decode peak %ld KiB above the process "
         "(DIB %.0f KiB), djpeg peak %ld KiB; paint of a 484x67 ad with a sampled background %.1f us mean, %.1f us "
-        "best (%ld paints); plain copy of the area %.1f us mean; paint/copy %.2fx\n",
+        "best (%ld paints); plain copy of the area %.1f us mean; paint/copy %.2fx; a %zu-byte JPEG declaring "
+        "%ux%u refused in %.1f us, peak %ld KiB above the process (%.3fx the %dx%d decode's)\n",
         kPhotoWidth, kPhotoHeight, g_colours, g_decode.best * 1e3, g_decode.runs ? g_decode.total / g_decode.runs * 1e3 : 0,
         g_decode.runs, g_djpeg.best * 1e3, g_djpeg.runs ? g_djpeg.total / g_djpeg.runs * 1e3 : 0, g_djpeg.runs,
         g_djpeg.runs ? g_decode.best / g_djpeg.best : 0,
         g_djpeg.runs && g_decode.runs ? (g_decode.total / g_decode.runs) / (g_djpeg.total / g_djpeg.runs) : 0,
         g_decodePeakKiB, dibKiB, g_djpegPeakKiB, g_paint.runs ? g_paint.total / g_paint.runs * 1e6 : 0,
         g_paint.best * 1e6, g_paint.runs, g_copy.runs ? g_copy.total / g_copy.runs * 1e6 : 0,
-        g_copy.runs && g_paint.runs ? (g_paint.total / g_paint.runs) / (g_copy.total / g_copy.runs) : 0);
+        g_copy.runs && g_paint.runs ? (g_paint.total / g_paint.runs) / (g_copy.total / g_copy.runs) : 0,
+        g_declaredBytes, kDeclaredSide, kDeclaredSide, g_declaredSeconds * 1e6, g_declaredPeakKiB,
+        g_decodePeakKiB > 0 ? static_cast<double>(g_declaredPeakKiB) / g_decodePeakKiB : 0, kPhotoWidth,
+        kPhotoHeight);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "image/image_file.h"
+#include "image/picture_limits.h"
 
 namespace velt::image {
 
@@ -100,6 +101,7 @@ DibRead ReadDib(DibSource& s) {
     if (h.biCompression != BI_RGB && !(fields && (bpp == 16 || bpp == 32))) return none;
     if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN) return none;
     std::int64_t rows = h.biHeight < 0 ? -std::int64_t{h.biHeight} : h.biHeight;
+    if (!PictureSizeAllowed(h.biWidth, rows)) return none;
     std::int64_t row = RowBytes(h.biWidth, bpp);
     // Far beyond any file, and the product cannot overflow.
     if (row <= 0 || rows > (std::int64_t{1} << 40) / row) return none;

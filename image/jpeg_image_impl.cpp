@@ -8,6 +8,7 @@
 #include <jpeglib.h>
 
 #include "image/image_file.h"
+#include "image/picture_limits.h"
 
 namespace {
 
@@ -45,7 +46,9 @@ bool Decode(std::FILE* file, const DecodeSink& sink, std::uint64_t maxPixels) {
     jpeg_create_decompress(&cinfo);
     jpeg_stdio_src(&cinfo, file);
     jpeg_read_header(&cinfo, TRUE);
-    if (static_cast<std::uint64_t>(cinfo.image_width) * cinfo.image_height > maxPixels) {
+    // Refused on the header alone: nothing is allocated for the rows yet.
+    if (!velt::image::PictureSizeAllowed(cinfo.image_width, cinfo.image_height) ||
+        static_cast<std::uint64_t>(cinfo.image_width) * cinfo.image_height > maxPixels) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -130,7 +133,7 @@ bool Encode(std::FILE* file, const EncodeSource& source, int width, int height, 
 BOOL CJpegImageImpl::Load(const std::string& fileName) {
     velt::image::Stream f = velt::image::OpenStream(NameFor(fileName), "rb");
     if (!f) return FALSE;
-    return LoadStream(f.get(), velt::image::kMaxJpegPixels);
+    return LoadStream(f.get(), velt::image::kMaxPicturePixels);
 }
 
 BOOL CJpegImageImpl::LoadStream(std::FILE* file, std::uint64_t maxPixels) {

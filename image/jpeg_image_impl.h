@@ -14,17 +14,12 @@ public:
     CJpegImageImpl(std::string fileName, int quality) : CImageFileImpl(std::move(fileName)), quality_(quality) {}
     BOOL Load(const std::string& fileName) override;
     BOOL Save(const std::string& fileName) override;
-    // Decodes from an open stream; pictures of more pixels than the limit
-    // are refused before anything is allocated for them.
+    // Decodes from an open stream; pictures beyond the picture limits, or
+    // of more pixels than maxPixels, are refused before anything is
+    // allocated for them.
     BOOL LoadStream(std::FILE* file, std::uint64_t maxPixels);
     int GetQuality() const { return quality_; }
 
 private:
     int quality_;
 };
-
-namespace velt::image {
-// The largest picture decoded: far more than a banner needs, and within
-// what the two-pass quantizer can hold in memory.
-constexpr std::uint64_t kMaxJpegPixels = 64ull << 20;
-}  // namespace velt::image

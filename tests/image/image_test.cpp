@@ -7,6 +7,7 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "platform/gdi/gdi_objects.h"
 #include "platform/dialogs/message_box.h"
 #include "tests/support/ui_test.h"
+#include "tests/image/declared_jpeg.h"
 #include "tests/support/temp_root.h"
 
 namespace {
@@ -136,6 +138,56 @@ TEST_F(ImageTest, BadFilesGiveNoPicture) {
     whole[14 + 32] = 0xFF;  // colours used: 0xFF000000 + ...
     whole[14 + 35] = 0x7F;
     EXPECT_TRUE(velt::image::ReadDibMemory(whole.data(), whole.size()).dib.empty());
+}
+
+// A BMP file of an 8-bit picture of that size with all its rows.
+std::vector<unsigned char> Bmp8(int width, int height) {
+    const std::size_t row = (static_cast<std::size_t>(width) + 3) / 4 * 4;
+    const std::size_t pixels = row * static_cast<std::size_t>(height < 0 ? -height : height);
+    std::vector<unsigned char> f(14 + 40 + 1024 + pixels, 0);
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) f[at + i] = static_cast<unsigned char>(v >> (8 * i));
+    };
+    f[0] = 'B', f[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(f.size()));
+    put32(10, 14 + 40 + 1024);
+    put32(14, 40);
+    put32(18, static_cast<std::uint32_t>(width));
+    put32(22, static_cast<std::uint32_t>(height));
+    f[26] = 1, f[28] = 8;
+    return f;
+}
+
+TEST_F(ImageTest, PicturesFarLargerThanABannerAreRefusedFromTheirHeaders) {
+    const std::vector<unsigned char> jpeg = ReadBytes(HostPicture("baseline.jpg"));
+    struct Case {
+        const char* what;
+        bool isJpeg;
+        int width, height;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"JPEG of 8000 x 8000 in 1.6 KB", true, 8000, 8000, false},
+        {"JPEG wider than 4096", true, 4097, 16, false},
+        {"JPEG of more than 4 Mpx", true, 2048, 2049, false},
+        {"JPEG of 4 Mpx", true, 4096, 1024, true},
+        {"BMP wider than 4096", false, 4097, 1, false},
+        {"BMP higher than 4096, top-down", false, 1, -4097, false},
+        {"BMP of more than 4 Mpx", false, 2049, 2048, false},
+        {"BMP of 4 Mpx", false, 2048, 2048, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = std::string("declared.") + (c.isJpeg ? "jpg" : "bmp");
+        const std::vector<unsigned char> bytes =
+            c.isJpeg ? velt::test::JpegDeclaring(jpeg, static_cast<unsigned>(c.width), static_cast<unsigned>(c.height))
+                     : Bmp8(c.width, c.height);
+        velt::test::WriteHostFile(velt::test::HostC(name), std::string(bytes.begin(), bytes.end()));
+        CImage image("C:\\" + name);
+        EXPECT_EQ(image.GetWidth(), c.shown ? c.width : 0);
+        EXPECT_EQ(image.GetHeight(), c.shown ? c.height : 0);
+        EXPECT_EQ(image.IsValid(), c.shown);
+    }
 }
 
 // djpeg's reference: palette and indices, rows from the top.
