@@ -1,5 +1,7 @@
 #include "banner/ad_banner.h"
 
+#include <algorithm>
+
 #include "banner/ad_banner_thread.h"
 #include "banner/image_cache.h"
 #include "banner/popup_ctrl.h"
@@ -269,7 +271,11 @@ void CAdBanner::RunImageJob() {
     if (find != INVALID_HANDLE_VALUE) {
         FindClose(find);
         if (found.nFileSizeHigh == 0 && found.nFileSizeLow == static_cast<DWORD>(e.Size)) {
-            // The rotation step shows it, loaded anew, on its next tick.
+            // The rotation step shows it, loaded anew, on its next tick. Its
+            // record makes it the clean-up's even if it is never painted
+            // (VisibleTime 0), and the cache stays within its limit.
+            ::RecordImageUse(path);
+            HoldCacheToLimit(CacheDirectory, path);
         } else {
             LogPrintf("AdBanner: %s has %lu bytes, not %d\n", e.File.c_str(),
                       static_cast<unsigned long>(found.nFileSizeLow), e.Size);
@@ -313,8 +319,11 @@ void CAdBanner::RotationStep() {
         return;
     }
     // Elapsed times, so that the wrap of the tick count after 49.7 days
-    // does not cut an ad short.
-    if (now - lastFetchTick_ < currentVisibleTime_ || now - lastRotationTick_ < currentVisibleTime_) {
+    // does not cut an ad short. Pictures that take long to decode, shown a
+    // tick each, would hold the window's thread: an ad stays at least four
+    // times its picture's decode.
+    const DWORD stay = std::max<DWORD>(currentVisibleTime_, 4 * paint_.lastLoadTicks);
+    if (now - lastFetchTick_ < stay || now - lastRotationTick_ < stay) {
         g_timerBusy = false;
         return;
     }

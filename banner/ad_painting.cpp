@@ -5,6 +5,7 @@
 
 #include "image/image.h"
 #include "platform/files/files.h"
+#include "platform/system/clock.h"
 
 namespace {
 
@@ -219,6 +220,7 @@ void DrawAdImage(CDC* dc, CImage& image, int left, int top, int width, int heigh
 void PaintAd(CDC* dc, const RECT& client, AdPaintState& state, const AdBackground& background, CAdPaintSite& site) {
     if (state.loadedImagePath != state.currentImagePath) {
         state.loadedImage.reset();
+        const DWORD start = GetTickCount();
         try {
             state.loadedImage = CreateAdImage(state.currentImagePath);
             state.loadedImagePath = state.currentImagePath;
@@ -226,6 +228,7 @@ void PaintAd(CDC* dc, const RECT& client, AdPaintState& state, const AdBackgroun
             // Out of memory: no picture, and the next paint tries again.
             state.loadedImage.reset();
         }
+        state.lastLoadTicks = GetTickCount() - start;
         if (state.loadedImage)
             site.RecordImageUse(state.currentImagePath);
         else if (!state.currentImagePath.empty())

@@ -62,6 +62,9 @@ struct AdPaintState {
     std::string currentImagePath;
     std::string loadedImagePath;
     std::unique_ptr<CImage> loadedImage;
+    // Milliseconds the last picture took to load: the rotation lets the
+    // window's thread do other work for several times that before the next.
+    DWORD lastLoadTicks = 0;
 
     AdPaintState();
     ~AdPaintState();

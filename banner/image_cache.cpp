@@ -88,6 +88,70 @@ struct Record {
     std::int64_t time = 0;
 };
 
+// Goes through the use records from the newest to the oldest and keeps a
+// picture while it was shown after cutoff and fits into what is left of
+// limit; the others are deleted with their records, and so are the records
+// of missing files. keep (the picture in use) stays and is not counted.
+// False when the records cannot be counted or held.
+bool KeepNewest(HKEY images, const std::string& cacheDirectory, std::int64_t limit, std::int64_t cutoff,
+                const std::string& keep) {
+    DWORD count = 0;
+    if (RegQueryInfoKeyA(images, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr,
+                         nullptr, nullptr) != ERROR_SUCCESS)
+        return false;
+    std::vector<Record> records;
+    try {
+        records.resize(count);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (DWORD i = 0; i < count; ++i) {
+        char name[kNameMax + 1] = {};
+        char data[kNameMax + 1] = {};
+        DWORD nameSize = sizeof name, dataSize = kNameMax, valueType = 0;
+        if (RegEnumValueA(images, i, name, &nameSize, nullptr, &valueType, reinterpret_cast<BYTE*>(data),
+                          &dataSize) != ERROR_SUCCESS)
+            continue;  // name "" and time 0
+        records[i].name.assign(name, nameSize);
+        records[i].time = ParseCacheTime(std::string(data, strnlen(data, std::min<DWORD>(dataSize, kNameMax))));
+    }
+    std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) { return a.time < b.time; });
+
+    std::int64_t kept = 0;
+    for (auto it = records.rbegin(); it != records.rend(); ++it) {
+        const std::string& path = it->name;
+        // A record that could not be read names nothing; deleting "" would
+        // remove the key's default value.
+        if (path.empty()) continue;
+        if (!IsCachedPicture(path, cacheDirectory)) {
+            LogPrintf("AdBanner: cache record outside the cache dropped: %s\n", path.c_str());
+            RegDeleteValueA(images, path.c_str());
+            continue;
+        }
+        HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                  nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            RegDeleteValueA(images, path.c_str());
+            continue;
+        }
+        SetLastError(ERROR_SUCCESS);
+        DWORD size = GetFileSize(file, nullptr);
+        bool sizeKnown = size != INVALID_FILE_SIZE || GetLastError() == ERROR_SUCCESS;
+        // Our own handle would make the deletion fail: the file counts as
+        // in use while any handle is open.
+        CloseHandle(file);
+        if (!sizeKnown) continue;
+        if (!keep.empty() && SameTextNoCase(path, keep, keep.size()) && path.size() == keep.size()) continue;
+        if (it->time > cutoff && kept + size <= limit) {
+            kept += size;
+            continue;
+        }
+        if (DeleteFileA(path.c_str())) RegDeleteValueA(images, path.c_str());
+    }
+
+    return true;
+}
+
 }  // namespace
 
 std::string BannerCacheDirectory() {
@@ -138,63 +202,23 @@ bool CleanUpCache(const std::string& cacheDirectory, std::int64_t limit, bool fo
 
     if (limit == -1) limit = ReadNumber(banner, "Image Disk Limit", kDefaultDiskLimit);
 
-    DWORD count = 0;
-    if (RegQueryInfoKeyA(images, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr,
-                         nullptr, nullptr) != ERROR_SUCCESS)
-        return false;
-    std::vector<Record> records;
-    try {
-        records.resize(count);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    for (DWORD i = 0; i < count; ++i) {
-        char name[kNameMax + 1] = {};
-        char data[kNameMax + 1] = {};
-        DWORD nameSize = sizeof name, dataSize = kNameMax, valueType = 0;
-        if (RegEnumValueA(images, i, name, &nameSize, nullptr, &valueType, reinterpret_cast<BYTE*>(data),
-                          &dataSize) != ERROR_SUCCESS)
-            continue;  // name "" and time 0
-        records[i].name.assign(name, nameSize);
-        records[i].time = ParseCacheTime(std::string(data, strnlen(data, std::min<DWORD>(dataSize, kNameMax))));
-    }
-    std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) { return a.time < b.time; });
-
     std::int64_t days = ReadNumber(banner, "Image Day Limit", kDefaultDayLimit);
-    std::int64_t cutoff = now - days * 86400;
-    std::int64_t kept = 0;
-    for (auto it = records.rbegin(); it != records.rend(); ++it) {
-        const std::string& path = it->name;
-        // A record that could not be read names nothing; deleting "" would
-        // remove the key's default value.
-        if (path.empty()) continue;
-        if (!IsCachedPicture(path, cacheDirectory)) {
-            LogPrintf("AdBanner: cache record outside the cache dropped: %s\n", path.c_str());
-            RegDeleteValueA(images, path.c_str());
-            continue;
-        }
-        HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                  nullptr);
-        if (file == INVALID_HANDLE_VALUE) {
-            RegDeleteValueA(images, path.c_str());
-            continue;
-        }
-        SetLastError(ERROR_SUCCESS);
-        DWORD size = GetFileSize(file, nullptr);
-        bool sizeKnown = size != INVALID_FILE_SIZE || GetLastError() == ERROR_SUCCESS;
-        // Our own handle would make the deletion fail: the file counts as
-        // in use while any handle is open.
-        CloseHandle(file);
-        if (!sizeKnown) continue;
-        if (it->time > cutoff && kept + size <= limit) {
-            kept += size;
-            continue;
-        }
-        if (DeleteFileA(path.c_str())) RegDeleteValueA(images, path.c_str());
-    }
+    if (!KeepNewest(images, cacheDirectory, limit, now - days * 86400, "")) return false;
 
     std::string stamp = FormatNow();
     RegSetValueExA(banner, "Last Clean Up", 0, REG_SZ, reinterpret_cast<const BYTE*>(stamp.data()),
                    static_cast<DWORD>(stamp.size()));
     return true;
+}
+
+bool HoldCacheToLimit(const std::string& cacheDirectory, const std::string& inUse) {
+    KeyChain keys;
+    HKEY key = HKEY_LOCAL_MACHINE;
+    HKEY banner = nullptr;
+    for (const char* name : {"SOFTWARE", "KestroWorks", "AdBanner", "Images"}) {
+        banner = key;
+        if (!(key = keys.Create(key, name))) return false;
+    }
+    std::int64_t limit = ReadNumber(banner, "Image Disk Limit", kDefaultDiskLimit);
+    return KeepNewest(key, cacheDirectory, limit, INT64_MIN, inUse);
 }

@@ -19,6 +19,12 @@ void RecordImageUse(const std::string& path);
 // Only files inside cacheDirectory are ever deleted. Returns whether it ran.
 bool CleanUpCache(const std::string& cacheDirectory, std::int64_t limit, bool force);
 
+// Within a run: holds the cached pictures to "Image Disk Limit", newest
+// use first, plus inUse (the picture about to be shown) whatever its size;
+// the day limit and "Last Clean Up" are the daily clean-up's. Only files
+// inside cacheDirectory are deleted. False when the records cannot be read.
+bool HoldCacheToLimit(const std::string& cacheDirectory, const std::string& inUse);
+
 // Local time from "%m/%d/%Y %H:%M:%S" as the records write it (missing
 // numbers: 1, 1, 1970, 0, 0, 0; the year as written); -1 when not
 // representable.

@@ -2,6 +2,12 @@
 // fetch decision, clicks, the popup's hover logic, and stops at any moment.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -201,6 +207,70 @@ TEST_F(BannerTest, WrongSizeAndHostileNamesShowTheDefault) {
     EXPECT_TRUE(Requests("/evil").empty());
     EXPECT_FALSE(fs::exists(velt::test::HostC("evil.jpg")));
     EXPECT_FALSE(fs::exists(velt::test::HostC("WINDOWS/evil.jpg")));
+}
+
+TEST_F(BannerTest, CacheHeldToItsDiskLimitWhileManyLargeAdsCome) {
+    // 24 ads of 384,054 bytes each, every one shown for a tick only, and
+    // "Image Disk Limit" 1 MiB.
+    const std::int64_t limit = 1 << 20;
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\KestroWorks\\AdBanner", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const DWORD limitValue = static_cast<DWORD>(limit);
+    RegSetValueExA(key, "Image Disk Limit", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&limitValue), sizeof limitValue);
+    RegCloseKey(key);
+    QImage picture(640, 200, QImage::Format_RGB888);
+    picture.fill(QColor(200, 40, 90));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "BMP"));
+    const std::string bmp(bytes.constData(), static_cast<size_t>(bytes.size()));
+    const int count = 24;
+    std::string list = "[AdList]\n";
+    for (int i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "big%02d.bmp", i);
+        ServeFile(std::string("ads/") + name, bmp);
+        list += Ad(i, name, Url("/ads/"), static_cast<int>(bmp.size()));
+    }
+    ServeList(list);
+    auto cacheBytes = [&] {
+        std::int64_t total = 0;
+        std::error_code ec;
+        for (const auto& f : fs::directory_iterator(cacheHost_, ec))
+            if (f.path().filename() != "AdBanner.adl") total += static_cast<std::int64_t>(f.file_size(ec));
+        return total;
+    };
+    CAdBanner& b = StartBanner();
+    std::int64_t peak = 0;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            peak = std::max(peak, cacheBytes());
+            return Requests("/ads/big").size() == static_cast<size_t>(count) && !b.IsImageFetchPending();
+        },
+        120000));
+    std::printf("cache peak %lld bytes over %d pictures of %zu bytes (limit %lld), %lld at the end\n",
+                static_cast<long long>(peak), count, bmp.size(), static_cast<long long>(limit),
+                static_cast<long long>(cacheBytes()));
+    // Within the limit plus the picture in use; while a fetch ends, one more.
+    EXPECT_LE(peak, limit + 2 * static_cast<std::int64_t>(bmp.size()));
+    EXPECT_LE(cacheBytes(), limit + static_cast<std::int64_t>(bmp.size()));
+    // Every picture left in the cache has its use record, so the daily
+    // clean-up can remove it even though it was never painted.
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\KestroWorks\\AdBanner\\Images", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    int left = 0;
+    for (const auto& f : fs::directory_iterator(cacheHost_)) {
+        std::string name = f.path().filename().string();
+        if (name == "AdBanner.adl") continue;
+        ++left;
+        EXPECT_EQ(RegQueryValueExA(key, (b.CacheDirectory + name).c_str(), nullptr, nullptr, nullptr, nullptr),
+                  ERROR_SUCCESS)
+            << name;
+    }
+    RegCloseKey(key);
+    EXPECT_GE(left, 1);
 }
 
 TEST_F(BannerTest, StopDuringDownloadAndTwice) {
