@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/net/icmp.h"
-#include "platform/net/winsock.h"
+#include "platform/winsock/icmp.h"
+#include "platform/winsock/winsock.h"
 #include "platform/process/library.h"
 #include "platform/system/clock.h"
 #include "platform/dialogs/message_box.h"

@@ -1,4 +1,4 @@
-#include "platform/net/resolver.h"
+#include "platform/winsock/resolver.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

@@ -4,8 +4,8 @@
 #include <set>
 
 #include "platform/core/last_error.h"
-#include "platform/net/icmp.h"
-#include "platform/net/icmp_echo.h"
+#include "platform/winsock/icmp.h"
+#include "platform/winsock/icmp_echo.h"
 #include "platform/system/clock.h"
 
 namespace {

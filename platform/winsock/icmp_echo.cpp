@@ -1,4 +1,4 @@
-#include "platform/net/icmp_echo.h"
+#include "platform/winsock/icmp_echo.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

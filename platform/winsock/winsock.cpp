@@ -1,11 +1,11 @@
-#include "platform/net/winsock.h"
+#include "platform/winsock/winsock.h"
 
 #include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "platform/net/resolver.h"
+#include "platform/winsock/resolver.h"
 
 namespace {
 
