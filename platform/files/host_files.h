@@ -11,7 +11,7 @@
 namespace velt::files {
 
 enum class HostAccess {
-    Shared,     // read and write as the umask allows
+    Shared,     // readable by all, written by the owner (0644 at most)
     OwnerOnly,  // only the owner may read or write it (0600)
 };
 
@@ -21,7 +21,8 @@ bool ReadHostFile(const std::string& hostPath, std::string& bytes, std::string* 
 bool ReadHostFilePieces(const std::string& hostPath, const std::function<void(const char*, std::size_t)>& piece,
                         std::string* error = nullptr);
 
-// Creates or truncates. OwnerOnly also narrows an existing file's mode.
+// Writes a new file of the caller's and renames it over whatever the path
+// held: a link there is replaced, never followed.
 bool WriteHostFile(const std::string& hostPath, std::string_view bytes, HostAccess access = HostAccess::Shared,
                    std::string* error = nullptr);
 

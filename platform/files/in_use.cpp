@@ -4,6 +4,7 @@
 // are skipped.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -288,12 +289,9 @@ InUseScanScope::~InUseScanScope() {
     if (--tScope.depth == 0) tScope.held.Clear();
 }
 
-bool IsHostFileInUse(const std::string& hostPath) {
-    struct stat st;
-    return ::stat(hostPath.c_str(), &st) == 0 && IsHostFileInUse(hostPath, st);
-}
+namespace {
 
-bool IsHostFileInUse(const std::string& hostPath, const struct stat& st) {
+bool HeldInProc(const std::string& hostPath, const struct stat& st) {
     CanonicalPath path(hostPath);
     if (tScope.depth > 0) {
         // This process's own handles count at once; what it holds otherwise
@@ -308,6 +306,28 @@ bool IsHostFileInUse(const std::string& hostPath, const struct stat& st) {
     HeldSet held;
     held.Take();
     return held.Holds(st, path);
+}
+
+// Our programs that hold a password hide their /proc entries; each holds a
+// shared lock on its program file instead (DisableCoreDumps).
+bool RunByHiddenProgram(const std::string& hostPath, const struct stat& st) {
+    if (!S_ISREG(st.st_mode) || !(st.st_mode & 0111)) return false;
+    const int fd = ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);  // releases the lock when it was had
+    return held;
+}
+
+}  // namespace
+
+bool IsHostFileInUse(const std::string& hostPath) {
+    struct stat st;
+    return ::stat(hostPath.c_str(), &st) == 0 && IsHostFileInUse(hostPath, st);
+}
+
+bool IsHostFileInUse(const std::string& hostPath, const struct stat& st) {
+    return HeldInProc(hostPath, st) || RunByHiddenProgram(hostPath, st);
 }
 
 }  // namespace velt

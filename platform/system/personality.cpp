@@ -1,5 +1,8 @@
 #include "platform/system/personality.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 
 #include <mutex>
@@ -30,6 +33,12 @@ void InitPersonality() {
 }
 
 void DisableCoreDumps() {
+    // Other processes of the user can no longer read this one's /proc
+    // entries, so a shared lock on the program file tells them that it runs.
+    static const int program = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    if (program >= 0) ::flock(program, LOCK_SH);
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    // Last, so that a zero core limit shows that all of it is done.
     const rlimit none{0, 0};
     setrlimit(RLIMIT_CORE, &none);
 }

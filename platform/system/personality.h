@@ -7,8 +7,10 @@ namespace velt {
 // when the machine has booted since the root was last used.
 void InitPersonality();
 
-// No core file for this process: a program that holds a password leaves no
-// copy of its memory on disk when it crashes.
+// No core file for this process and no reading of its memory by other
+// processes of the user (it is not dumpable, its /proc entries are root's):
+// a program that holds a password leaves no copy of it on disk when it
+// crashes, and no debugger or gcore takes one. Call it first in main.
 void DisableCoreDumps();
 
 }  // namespace velt

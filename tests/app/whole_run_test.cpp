@@ -136,14 +136,13 @@ protected:
 private:
     // The utility is this test's child while its wizard is up.
     static std::string UtilityCoreLimit() {
+        // Its "exe" link is not readable to others (it is not dumpable);
+        // its name and parent in "stat" are.
         for (const auto& e : fs::directory_iterator("/proc")) {
-            std::error_code ec;
-            const fs::path exe = fs::read_symlink(e.path() / "exe", ec);
-            if (ec || exe.filename() != "VELTPat.exe") continue;
             std::ifstream stat(e.path() / "stat");
             std::string pid, comm, state;
             long parent = 0;
-            if (!(stat >> pid >> comm >> state >> parent) || parent != getpid()) continue;
+            if (!(stat >> pid >> comm >> state >> parent) || comm != "(VELTPat.exe)" || parent != getpid()) continue;
             std::ifstream limits(e.path() / "limits");
             for (std::string line; std::getline(limits, line);)
                 if (line.rfind("Max core file size", 0) == 0) return line;

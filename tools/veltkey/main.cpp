@@ -11,6 +11,7 @@
 
 #include "patch/signature.h"
 #include "platform/files/host_files.h"
+#include "platform/system/personality.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ int Sign(const std::string& privatePath, const std::string& archive, std::string
 }  // namespace
 
 int main(int argc, char** argv) {
+    velt::DisableCoreDumps();  // it reads the private signing key
     if (argc < 2) return Usage();
     const std::string command = argv[1];
     if (command == "make" && argc == 4) return Make(argv[2], argv[3]);

@@ -1,9 +1,13 @@
 // The real veltreg of build/bin against the test's own root.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -502,3 +506,46 @@ TEST(Veltreg, TwoImportsAtOnceLoseNothing) {
 }
 
 }  // namespace
+
+// The export holds the update password. Whatever another user left at the
+// path beforehand (a link to a file of the caller's, or a file of their own
+// that they keep open) gets none of it: a new file of the caller's takes the
+// path, readable by the caller alone.
+TEST(Veltreg, ExportTakesThePathFromWhatOthersPlantedThere) {
+    const std::string dir = velt::RootDir() + "/shared";
+    std::filesystem::create_directories(dir);
+    const std::string out = dir + "/settings.reg";
+    const std::string victim = velt::RootDir() + "/victim.txt";
+    for (bool link : {true, false}) {
+        SCOPED_TRACE(link ? "planted link" : "file made beforehand");
+        std::filesystem::remove(out);
+        WriteHostFile(victim, "victim");
+        int held = -1;
+        if (link) {
+            std::filesystem::create_symlink(victim, out);
+        } else {
+            WriteHostFile(out, "theirs");
+            ::chmod(out.c_str(), 0666);
+            if (::geteuid() == 0) ASSERT_EQ(::chown(out.c_str(), 65534, 65534), 0);
+            held = ::open(out.c_str(), O_RDONLY);  // what its maker keeps open
+            ASSERT_GE(held, 0);
+        }
+        ASSERT_EQ(Veltreg({"export", "HKLM\\SOFTWARE\\KestroWorks\\VELTPatch", out, "/y"}).exit, 0);
+        struct stat st {};
+        ASSERT_EQ(::lstat(out.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(ReadHostFile(out).rfind("REGEDIT4", 0), 0u);
+        EXPECT_NE(ReadHostFile(out).find("\"UpdatePassword\""), std::string::npos);
+        EXPECT_EQ(ReadHostFile(victim), "victim");
+        if (held >= 0) {
+            char buffer[64] = {};
+            EXPECT_EQ(::pread(held, buffer, sizeof buffer - 1, 0), 6);
+            EXPECT_STREQ(buffer, "theirs");
+            ::close(held);
+        }
+    }
+    // No leftover of the new file beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+}
