@@ -117,7 +117,11 @@ bool ExplodeArchive(const std::string& archivePath) {
     // The interpreter's process group holds the archive: both end here.
     if (!result) TerminateProcess(pi.hProcess, 0);
     CloseProcess(pi);
-    if (result) DeleteFileA(archivePath.c_str());
+    if (result) {
+        // The archive restores the modes its maker's files had.
+        velt::LimitTreeModes(directory);
+        DeleteFileA(archivePath.c_str());
+    }
     return result;
 }
 

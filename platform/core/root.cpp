@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/core/file_modes.h"
 #include "platform/core/text.h"
 
 namespace velt {
@@ -157,6 +158,7 @@ const std::string& StateDir() {
 void EnsureRoot() {
     std::lock_guard lock(g_mutex);
     if (g_ready) return;
+    NarrowUmask();
     ComputeRoot();
     if (g_prefix.empty()) {
         MakeLayout(g_root);

@@ -47,22 +47,6 @@ std::string Format(DWORD bits) {
 // The default state (a file archived, a directory plain) is no attribute.
 bool IsDefault(bool isDirectory, DWORD bits) { return bits == (isDirectory ? 0u : FILE_ATTRIBUTE_ARCHIVE); }
 
-// Read without changing it: umask() would change it for every thread.
-mode_t CurrentUmask() {
-    mode_t mask = 022;
-    if (FILE* f = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f)) {
-            if (std::strncmp(line, "Umask:", 6) == 0) {
-                mask = static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8));
-                break;
-            }
-        }
-        std::fclose(f);
-    }
-    return mask;
-}
-
 }  // namespace
 
 DWORD AttributesOf(const std::string& hostPath, const struct stat& st) {
@@ -120,10 +104,8 @@ bool SetReadOnly(const std::string& hostPath, const struct stat& st, bool readOn
     if (readOnly) {
         next = mode & ~static_cast<mode_t>(0222);
     } else {
-        // Writable for the owner, and for whoever may read it where the
-        // creation mask allows.
-        mode_t mask = CurrentUmask();
-        next = mode | S_IWUSR | (((mode & 044) >> 1) & ~mask);
+        // Writable for the owner alone: never for others, whatever the umask.
+        next = mode | S_IWUSR;
     }
     if (next == mode) return true;
     return chmod(hostPath.c_str(), next) == 0;

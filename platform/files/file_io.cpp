@@ -85,7 +85,8 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECU
         if (arg.trailingSeparator) return Fail(ERROR_INVALID_NAME);
         host = found.hostAsWritten;
         int cflags = (accessMode == O_PATH ? (flags & ~O_PATH) | O_RDONLY : flags) | O_CREAT | O_EXCL;
-        fd = ::open(host.c_str(), cflags, 0666);
+        // Never writable by others, whatever the umask.
+        fd = ::open(host.c_str(), cflags, 0644);
         if (fd < 0) {
             int e = errno;
             // Another thread or process made it first.

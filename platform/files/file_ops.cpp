@@ -157,7 +157,8 @@ BOOL CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES) {
     if (!velt::files::ResolvePathArg(pathName, arg)) return FALSE;
     if (arg.lookup.exists) return Fail(ERROR_ALREADY_EXISTS);
     if (!arg.lookup.parentExists) return Fail(ERROR_PATH_NOT_FOUND);
-    if (::mkdir(arg.lookup.hostAsWritten.c_str(), 0777) != 0) {
+    // Never writable by others, whatever the umask.
+    if (::mkdir(arg.lookup.hostAsWritten.c_str(), 0755) != 0) {
         int e = errno;
         return Fail(e == EEXIST ? ERROR_ALREADY_EXISTS : velt::files::ErrorFromErrno(e));
     }

@@ -87,7 +87,8 @@ DWORD CopyHostFile(const std::string& source, const std::string& target, bool no
         if (ReadDosAttrib(in, dosattrib)) WriteDosAttrib(out, dosattrib);
         struct timespec times[2] = {st.st_atim, st.st_mtim};
         ::futimens(out, times);
-        if (::fchmod(out, st.st_mode & 07777) != 0) result = ErrorFromErrno(errno);
+        // The source's mode, but never writable by others nor set-id.
+        if (::fchmod(out, st.st_mode & 0755) != 0) result = ErrorFromErrno(errno);
     }
     ::close(in);
     if (::close(out) != 0 && result == ERROR_SUCCESS) result = ErrorFromErrno(errno);

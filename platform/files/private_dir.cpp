@@ -39,8 +39,9 @@ bool SameNameNoCase(const std::string& a, const std::string& b) {
 
 bool RemoveEntryAt(int dirFd, const char* name);
 
-// Empties the directory open at fd, entries in keep excepted.
-bool EmptyAt(int fd, const std::vector<std::string>& keep) {
+// The names in the directory open at fd, without "." and ".."; false when
+// it cannot be read.
+bool EntryNames(int fd, std::vector<std::string>& names) {
     int copy = ::dup(fd);
     if (copy < 0) return false;
     DIR* dir = ::fdopendir(copy);
@@ -48,18 +49,25 @@ bool EmptyAt(int fd, const std::vector<std::string>& keep) {
         ::close(copy);
         return false;
     }
-    bool ok = true;
-    std::vector<std::string> names;
     while (dirent* e = ::readdir(dir)) {
         const std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+    return true;
+}
+
+// Empties the directory open at fd, entries in keep excepted.
+bool EmptyAt(int fd, const std::vector<std::string>& keep) {
+    std::vector<std::string> names;
+    if (!EntryNames(fd, names)) return false;
+    bool ok = true;
+    for (const auto& name : names) {
         bool kept = false;
         const std::string winName = WinName(name);
         for (const auto& k : keep) kept = kept || SameNameNoCase(k, winName);
-        if (!kept) names.push_back(name);
+        if (!kept) ok = RemoveEntryAt(fd, name.c_str()) && ok;
     }
-    ::closedir(dir);
-    for (const auto& name : names) ok = RemoveEntryAt(fd, name.c_str()) && ok;
     return ok;
 }
 
@@ -188,6 +196,34 @@ bool HostFileInsideDirectory(const std::string& winDir, const std::string& hostF
     if (!::realpath(dirHost.c_str(), dir) || !::realpath(hostFile.c_str(), file)) return false;
     const std::string base = std::string(dir) == "/" ? "/" : std::string(dir) + "/";
     return std::string(file).compare(0, base.size(), base) == 0 && std::string(file).size() > base.size();
+}
+
+namespace {
+
+// Below the directory open at fd: links are left alone, everything else of
+// ours loses group and other write and the set-id bits.
+bool LimitModesAt(int fd) {
+    std::vector<std::string> names;
+    if (!EntryNames(fd, names)) return false;
+    bool ok = true;
+    for (const auto& name : names) {
+        struct stat st;
+        if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode)) continue;
+        if (st.st_uid != ::geteuid()) continue;
+        if ((st.st_mode & 07777 & ~0755) && ::fchmodat(fd, name.c_str(), st.st_mode & 0755, 0) != 0) ok = false;
+        if (!S_ISDIR(st.st_mode)) continue;
+        Fd sub(::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        ok = sub.get() >= 0 && LimitModesAt(sub.get()) && ok;
+    }
+    return ok;
+}
+
+}  // namespace
+
+bool LimitTreeModes(const std::string& winDir) {
+    const std::string host = HostPathOf(winDir);
+    Fd fd(host.empty() ? -1 : OpenDirectoryNoFollow(host));
+    return fd.get() >= 0 && LimitModesAt(fd.get());
 }
 
 }  // namespace velt

@@ -38,6 +38,11 @@ bool IsLink(const std::string& winPath);
 // directory is a link: a path that a link would lead out of the directory.
 bool PathPassesThroughLink(const std::string& winDir, const std::string& winPath);
 
+// Takes group and other write and the set-id bits from everything of ours
+// below the directory (links left alone, never followed): an unpacked
+// archive restores the modes it stored, whatever the umask.
+bool LimitTreeModes(const std::string& winDir);
+
 // True when the host file, with every link and ".." of its path resolved,
 // lies below the directory at the Windows path (resolved the same way).
 bool HostFileInsideDirectory(const std::string& winDir, const std::string& hostFile);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/core/file_modes.h"
 #include "platform/core/paths.h"
 #include "platform/core/root.h"
 #include "platform/core/text.h"
@@ -166,6 +167,8 @@ BOOL Spawn(const std::string& commandLine, const std::string& programHost, const
     // Handles are never inherited.
     posix_spawn_file_actions_addclosefrom_np(&s.actions, 3);
 
+    // The child inherits the umask: what it unpacks is not writable by others.
+    NarrowUmask();
     pid_t pid = 0;
     int rc = posix_spawn(&pid, argvp[0], &s.actions, &s.attr, argvp.data(), envp.data());
     if (rc != 0) {

@@ -120,8 +120,8 @@ bool ReplaceFile(const std::string& hostPath, const std::string& bytes, FileIden
     int raw = -1;
     for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
         temp = TempNameFor(hostPath);
-        // 0666 under the process umask, as any new file.
-        raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // 0644 under the process umask: never writable by others.
+        raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (raw < 0 && errno != EEXIST) break;
     }
     if (raw < 0) {

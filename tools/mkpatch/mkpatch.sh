@@ -10,6 +10,8 @@
 # --sign writes ARCHIVE.SIG beside it, the archive's signature with the
 # private key in KEYFILE; --make-key makes such a key pair (veltkey does both).
 set -eu
+# Nothing made here is writable by others, whatever the umask.
+umask "$(printf '%04o' $(( $(umask) | 022 )))"
 
 usage() {
     echo "usage: mkpatch [--sign KEYFILE] SOURCE_DIR ARCHIVE" >&2
