@@ -3,7 +3,8 @@
 // file; (2) the CPU that an idle rotating banner (ads cached, VisibleTime
 // 5 s) takes over 60 s, beside the same process idle without it; (3) the
 // peak resident size of a process with a rotating banner beside one
-// without. Prints the figures and their ratios.
+// without; (4) how much of the window's thread two large JPEG ads shown a
+// tick each leave to the rest. Prints the figures and their ratios.
 //   banner_bench [SECONDS]       (idle measurement length, default 60)
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -65,6 +66,7 @@ std::unique_ptr<velt::test::HttpServer> g_server;
 
 void Pump(double seconds);
 
+// visibleMs -1: the list already served is kept.
 Scene MakeScene(int visibleMs, bool start) {
     Cache("ad_summer.jpg");
     Cache("ad_small.jpg");
@@ -78,7 +80,7 @@ Scene MakeScene(int visibleMs, bool start) {
                 std::to_string(fs::file_size(g_ads + "/" + files[i])) + "\r\nVisibleTime" + n + "=" +
                 std::to_string(visibleMs) + "\r\nBackgroundColor" + n + "=(LR),4\r\n";
     }
-    std::ofstream(site + "/cgi-bin/AdDriver.exe", std::ios::binary) << list;
+    if (visibleMs >= 0) std::ofstream(site + "/cgi-bin/AdDriver.exe", std::ios::binary) << list;
     if (!g_server) {
         velt::test::HttpServerOptions o;
         o.root = site;
@@ -151,11 +153,15 @@ int main(int argc, char** argv) {
         Scene s = MakeScene(0, true);
         std::vector<double> tick, decode;
         std::string jpg = g_ads + "/ad_summer.jpg";
-        for (int i = 0; i < 200; ++i) {
+        // Only ticks that change the ad count: an ad stays at least a few
+        // times its decode, so some ticks in between change nothing.
+        for (int tries = 0; tick.size() < 200 && tries < 100000; ++tries) {
+            int before = s.banner->GetCurrentIndex();
             auto t0 = Clock::now();
             s.banner->Tick();
             s.banner->UpdateWindow();
             auto t1 = Clock::now();
+            if (s.banner->GetCurrentIndex() == before) continue;
             QImage reference(QString::fromStdString(jpg));
             auto t2 = Clock::now();
             tick.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
@@ -183,6 +189,50 @@ int main(int argc, char** argv) {
                     "without it %.3f %%; difference %.3f %%\n",
                     idleSeconds, used, 100 * used / idleSeconds, 100 * reference / idleSeconds,
                     100 * (used - reference) / idleSeconds);
+        s.banner->Stop();
+    }
+
+    // (4) Two 2048 x 2048 JPEGs (the largest taken) rotating every tick:
+    // how many of the window thread's 10 ms timer ticks still come, beside
+    // the same timer with no banner.
+    {
+        auto delivered = [](double seconds) {
+            int ticks = 0;
+            QTimer timer;
+            QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+            timer.start(10);
+            Pump(seconds);
+            return ticks;
+        };
+        const double seconds = 5;
+        int alone = delivered(seconds);
+        for (const char* name : {"big_a.jpg", "big_b.jpg"}) {
+            QImage big(2048, 2048, QImage::Format_RGB888);
+            for (int y = 0; y < big.height(); ++y)
+                for (int x = 0; x < big.width(); ++x)
+                    big.setPixel(x, y, qRgb((x * 7 + y) & 255, (x ^ y) & 255, (x * y / 64) & 255));
+            big.save(QString::fromStdString(velt::RootDir() + "/drive_c/WINDOWS/kwocache/" + name), "JPG", 85);
+        }
+        std::string list = "[AdList]\r\n";
+        const char* files[] = {"big_a.jpg", "big_b.jpg"};
+        for (int i = 0; i < 2; ++i) {
+            std::string n = "0" + std::to_string(i);
+            list += "File" + n + "=" + files[i] + "\r\nSize" + n + "=" +
+                    std::to_string(fs::file_size(velt::RootDir() + "/drive_c/WINDOWS/kwocache/" + files[i])) +
+                    "\r\nVisibleTime" + n + "=0\r\n";
+        }
+        std::ofstream(velt::RootDir() + "-ads/cgi-bin/AdDriver.exe", std::ios::binary) << list;
+        Scene s = MakeScene(-1, true);
+        int index = -1, changes = 0;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (s.banner->GetCurrentIndex() != index) ++changes, index = s.banner->GetCurrentIndex();
+        });
+        watch.start(1);
+        int withBanner = delivered(seconds);
+        std::printf("two 2048 x 2048 JPEGs shown a tick each over %.0f s: %d ad changes; the window thread's 10 ms "
+                    "timer fired %d times, %d without the banner (%.0f %%)\n",
+                    seconds, changes, withBanner, alone, alone ? 100.0 * withBanner / alone : 0);
         s.banner->Stop();
     }
 
