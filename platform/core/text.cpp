@@ -77,6 +77,24 @@ std::string Utf8ToCp1252(std::string_view in) {
     return out;
 }
 
+std::string Utf16ToCp1252(std::u16string_view in) {
+    std::string out;
+    out.reserve(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        char16_t c = in[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] < 0xE000) ++i;
+        out += c >= 0xD800 && c < 0xE000 ? '?' : FromCodePoint(c);
+    }
+    return out;
+}
+
+std::u16string Cp1252ToUtf16(std::string_view in) {
+    std::u16string out;
+    out.reserve(in.size());
+    for (unsigned char c : in) out += static_cast<char16_t>(Cp1252ToCodePoint(c));
+    return out;
+}
+
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 

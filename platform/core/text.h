@@ -17,6 +17,11 @@ std::string Cp1252ToUtf8(std::string_view cp1252);
 // does by default. Malformed UTF-8 bytes are taken as Latin-1.
 std::string Utf8ToCp1252(std::string_view utf8);
 
+// UTF-16 (code units in host order) <-> Windows-1252. A character without a
+// Windows-1252 form, a surrogate pair included, becomes one '?'.
+std::string Utf16ToCp1252(std::u16string_view utf16);
+std::u16string Cp1252ToUtf16(std::string_view cp1252);
+
 // ASCII-only case folding, as the system's comparisons of names need.
 char AsciiUpper(char c);
 // Upper case of a Windows-1252 letter (ASCII and the accented letters).

@@ -55,23 +55,11 @@ bool IsLineEnd(std::string_view rest) {
 }
 
 // UTF-16LE string data of a version 5 file, as Windows-1252 text.
-std::string Utf16ToCp1252(std::string_view bytes) {
-    std::string utf8;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        unsigned c = static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8;
-        if (c >= 0xD800 && c < 0xE000) c = '?';  // no surrogate pair maps to Windows-1252
-        if (c < 0x80) {
-            utf8 += static_cast<char>(c);
-        } else if (c < 0x800) {
-            utf8 += static_cast<char>(0xC0 | c >> 6);
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            utf8 += static_cast<char>(0xE0 | c >> 12);
-            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return Utf8ToCp1252(utf8);
+std::string Utf16LeToCp1252(std::string_view bytes) {
+    std::u16string units;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
+    return Utf16ToCp1252(units);
 }
 
 class Parser {
@@ -252,7 +240,7 @@ private:
     void FinishString(RegFileOp& op) {
         bool expandOrMulti = op.type == 2 || op.type == 7;
         if (!expandOrMulti && op.type != kRegSz) return;
-        if (utf16Strings_) op.data = Utf16ToCp1252(op.data);
+        if (utf16Strings_) op.data = Utf16LeToCp1252(op.data);
         if (expandOrMulti && !op.data.empty() && op.data.back() != '\0') op.data += '\0';
     }
 

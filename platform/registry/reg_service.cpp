@@ -10,6 +10,7 @@
 #include "platform/core/root.h"
 #include "platform/registry/key_table.h"
 #include "platform/registry/reg_transfer.h"
+#include "platform/registry/reg_tree.h"
 
 namespace velt {
 
@@ -96,7 +97,7 @@ RegDatabase* ConnectionLocked() {
 }
 }  // namespace
 
-LSTATUS RunRegistry(bool write, const std::function<LSTATUS(RegTree&)>& body) {
+LSTATUS RunRegistry(bool write, const std::function<LSTATUS(RegStore&)>& body) {
     std::lock_guard lock(g_mutex);
     RegDatabase* db = ConnectionLocked();
     if (!db) return ERROR_REGISTRY_IO_FAILED;

@@ -6,13 +6,13 @@
 #include <functional>
 
 #include "platform/core/wintypes.h"
-#include "platform/registry/reg_tree.h"
+#include "platform/registry/reg_store.h"
 
 namespace velt {
 
 // Runs body in one transaction on the registry. Fails with
 // ERROR_REGISTRY_IO_FAILED when the database cannot be opened.
-LSTATUS RunRegistry(bool write, const std::function<LSTATUS(RegTree&)>& body);
+LSTATUS RunRegistry(bool write, const std::function<LSTATUS(RegStore&)>& body);
 
 // Writes what was committed through to the database file.
 void FlushRegistry();

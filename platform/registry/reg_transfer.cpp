@@ -6,7 +6,7 @@
 namespace velt {
 
 namespace {
-std::int64_t FindPath(RegTree& tree, const std::vector<std::string>& names, bool create) {
+std::int64_t FindPath(RegStore& tree, const std::vector<std::string>& names, bool create) {
     std::int64_t id = kRootKeyId;
     for (const auto& name : names) {
         std::int64_t child = tree.Child(id, name);
@@ -19,7 +19,7 @@ std::int64_t FindPath(RegTree& tree, const std::vector<std::string>& names, bool
     return id;
 }
 
-void CollectKeys(RegTree& tree, std::int64_t id, const std::string& path, std::vector<RegFileKey>& out) {
+void CollectKeys(RegStore& tree, std::int64_t id, const std::string& path, std::vector<RegFileKey>& out) {
     RegFileKey key;
     key.path = path;
     for (auto& v : tree.Values(id)) key.values.push_back({std::move(v.name), v.type, std::move(v.data)});
@@ -28,7 +28,7 @@ void CollectKeys(RegTree& tree, std::int64_t id, const std::string& path, std::v
 }
 }  // namespace
 
-void ApplyRegOps(RegTree& tree, const std::vector<RegFileOp>& ops) {
+void ApplyRegOps(RegStore& tree, const std::vector<RegFileOp>& ops) {
     for (const auto& op : ops) {
         switch (op.kind) {
             case RegFileOp::Kind::CreateKey:
@@ -50,7 +50,7 @@ void ApplyRegOps(RegTree& tree, const std::vector<RegFileOp>& ops) {
 bool ImportRegText(std::string_view text, std::string& error) {
     std::vector<RegFileOp> ops;
     if (!ParseRegFile(text, ops, error)) return false;
-    LSTATUS status = RunRegistry(true, [&](RegTree& tree) {
+    LSTATUS status = RunRegistry(true, [&](RegStore& tree) {
         ApplyRegOps(tree, ops);
         return static_cast<LSTATUS>(ERROR_SUCCESS);
     });
@@ -68,7 +68,7 @@ bool ExportRegKey(std::string_view subKey, std::string& text, std::string& error
         return false;
     }
     std::vector<RegFileKey> keys;
-    LSTATUS status = RunRegistry(false, [&](RegTree& tree) {
+    LSTATUS status = RunRegistry(false, [&](RegStore& tree) {
         keys.clear();
         std::int64_t id = FindPath(tree, names, false);
         if (!id) return static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND);

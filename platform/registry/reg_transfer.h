@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/registry/reg_file.h"
-#include "platform/registry/reg_tree.h"
+#include "platform/registry/reg_store.h"
 
 namespace velt {
 
@@ -20,6 +20,6 @@ bool ImportRegText(std::string_view text, std::string& error);
 bool ExportRegKey(std::string_view subKey, std::string& text, std::string& error);
 
 // Carries out parsed steps; the caller holds the transaction.
-void ApplyRegOps(RegTree& tree, const std::vector<RegFileOp>& ops);
+void ApplyRegOps(RegStore& tree, const std::vector<RegFileOp>& ops);
 
 }  // namespace velt

@@ -12,7 +12,7 @@
 
 using velt::EnumCursor;
 using velt::OpenKey;
-using velt::RegTree;
+using velt::RegStore;
 using velt::RegValue;
 
 namespace {
@@ -51,7 +51,7 @@ bool IsStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ |
 
 // Follows names down from key; with create, makes the missing keys (the
 // last one with keyClass).
-LSTATUS Walk(RegTree& tree, std::int64_t from, const std::vector<std::string>& names, bool create, std::int64_t& id,
+LSTATUS Walk(RegStore& tree, std::int64_t from, const std::vector<std::string>& names, bool create, std::int64_t& id,
              bool* created = nullptr, std::string_view keyClass = {}) {
     if (!tree.Exists(from)) return Status(ERROR_KEY_DELETED);
     id = from;
@@ -154,7 +154,7 @@ LSTATUS RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM desired, PH
     std::vector<std::string> names;
     if (!velt::SplitKeyPath(NameOf(subKey), names)) return Status(ERROR_BAD_PATHNAME);
     std::int64_t id = 0;
-    LSTATUS s = velt::RunRegistry(false, [&](RegTree& tree) { return Walk(tree, parent.id, names, false, id); });
+    LSTATUS s = velt::RunRegistry(false, [&](RegStore& tree) { return Walk(tree, parent.id, names, false, id); });
     if (s) return s;
     *result = velt::NewKeyHandle({id, MapAccess(desired), {}, {}});
     return kOk;
@@ -171,7 +171,7 @@ LSTATUS RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass,
     std::int64_t id = 0;
     bool created = false;
     LSTATUS s = velt::RunRegistry(
-        true, [&](RegTree& tree) { return Walk(tree, parent.id, names, true, id, &created, NameOf(keyClass)); });
+        true, [&](RegStore& tree) { return Walk(tree, parent.id, names, true, id, &created, NameOf(keyClass)); });
     if (s) return s;
     *result = velt::NewKeyHandle({id, MapAccess(desired), {}, {}});
     if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
@@ -197,7 +197,7 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD t
     if (LSTATUS s = Resolve(key, k)) return s;
     if (!Allowed(k, KEY_QUERY_VALUE)) return Status(ERROR_ACCESS_DENIED);
     RegValue v;
-    LSTATUS s = velt::RunRegistry(false, [&](RegTree& tree) {
+    LSTATUS s = velt::RunRegistry(false, [&](RegStore& tree) {
         if (!tree.Exists(k.id)) return Status(ERROR_KEY_DELETED);
         return tree.GetValue(k.id, NameOf(valueName), v) ? kOk : Status(ERROR_FILE_NOT_FOUND);
     });
@@ -215,7 +215,7 @@ LSTATUS RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, c
     // Exactly the bytes given are kept; Windows' habit of counting a zero
     // byte that lies just past cbData would read outside the caller's data.
     std::string_view bytes(reinterpret_cast<const char*>(data), data ? cbData : 0);
-    return velt::RunRegistry(true, [&](RegTree& tree) {
+    return velt::RunRegistry(true, [&](RegStore& tree) {
         if (!tree.Exists(k.id)) return Status(ERROR_KEY_DELETED);
         tree.SetValue(k.id, NameOf(valueName), type, bytes);
         return kOk;
@@ -229,7 +229,7 @@ LSTATUS RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD cchName, LPDWOR
     if (LSTATUS s = Resolve(key, k)) return s;
     if (!Allowed(k, KEY_ENUMERATE_SUB_KEYS)) return Status(ERROR_ACCESS_DENIED);
     velt::RegSubKey child;
-    LSTATUS s = velt::RunRegistry(false, [&](RegTree& tree) {
+    LSTATUS s = velt::RunRegistry(false, [&](RegStore& tree) {
         std::int64_t generation;
         if (!tree.Generation(k.id, generation)) return Status(ERROR_KEY_DELETED);
         std::string after = k.subKeys.valid ? k.subKeys.folded : std::string();
@@ -266,7 +266,7 @@ LSTATUS RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, LPDWORD cchValueNa
     if (LSTATUS s = Resolve(key, k)) return s;
     if (!Allowed(k, KEY_QUERY_VALUE)) return Status(ERROR_ACCESS_DENIED);
     velt::RegValueRow item;
-    LSTATUS s = velt::RunRegistry(false, [&](RegTree& tree) {
+    LSTATUS s = velt::RunRegistry(false, [&](RegStore& tree) {
         std::int64_t generation;
         if (!tree.Generation(k.id, generation)) return Status(ERROR_KEY_DELETED);
         std::int64_t after = k.values.valid ? k.values.row : 0;
@@ -299,7 +299,7 @@ LSTATUS RegQueryInfoKeyA(HKEY key, LPSTR keyClass, LPDWORD cchClass, LPDWORD res
     if (reserved || (keyClass && !cchClass)) return Status(ERROR_INVALID_PARAMETER);
     if (!Allowed(k, KEY_QUERY_VALUE)) return Status(ERROR_ACCESS_DENIED);
     velt::RegKeyCounts c;
-    LSTATUS s = velt::RunRegistry(false, [&](RegTree& tree) {
+    LSTATUS s = velt::RunRegistry(false, [&](RegStore& tree) {
         if (!tree.Exists(k.id)) return Status(ERROR_KEY_DELETED);
         c = tree.Counts(k.id);
         return kOk;
@@ -320,7 +320,7 @@ LSTATUS RegDeleteValueA(HKEY key, LPCSTR valueName) {
     OpenKey k;
     if (LSTATUS s = Resolve(key, k)) return s;
     if (!Allowed(k, KEY_SET_VALUE)) return Status(ERROR_ACCESS_DENIED);
-    return velt::RunRegistry(true, [&](RegTree& tree) {
+    return velt::RunRegistry(true, [&](RegStore& tree) {
         if (!tree.Exists(k.id)) return Status(ERROR_KEY_DELETED);
         return tree.DeleteValue(k.id, NameOf(valueName)) ? kOk : Status(ERROR_FILE_NOT_FOUND);
     });
@@ -333,7 +333,7 @@ LSTATUS RegDeleteKeyA(HKEY key, LPCSTR subKey) {
     if (LSTATUS s = Resolve(key, parent)) return s;
     std::vector<std::string> names;
     if (!velt::SplitKeyPath(subKey, names)) return Status(ERROR_BAD_PATHNAME);
-    return velt::RunRegistry(true, [&](RegTree& tree) {
+    return velt::RunRegistry(true, [&](RegStore& tree) {
         std::int64_t id;
         if (LSTATUS s = Walk(tree, parent.id, names, false, id)) return s;
         if (id == velt::kRootKeyId || tree.HasChildren(id)) return Status(ERROR_ACCESS_DENIED);
@@ -347,7 +347,7 @@ LSTATUS RegDeleteTreeA(HKEY key, LPCSTR subKey) {
     if (LSTATUS s = Resolve(key, parent)) return s;
     std::vector<std::string> names;
     if (!velt::SplitKeyPath(NameOf(subKey), names)) return Status(ERROR_BAD_PATHNAME);
-    return velt::RunRegistry(true, [&](RegTree& tree) {
+    return velt::RunRegistry(true, [&](RegStore& tree) {
         std::int64_t id;
         if (LSTATUS s = Walk(tree, parent.id, names, false, id)) return s;
         tree.DeleteTree(id, names.empty());
@@ -356,7 +356,7 @@ LSTATUS RegDeleteTreeA(HKEY key, LPCSTR subKey) {
 }
 
 namespace {
-void CopyTree(RegTree& tree, std::int64_t from, std::int64_t to) {
+void CopyTree(RegStore& tree, std::int64_t from, std::int64_t to) {
     for (auto& v : tree.Values(from)) tree.SetValue(to, v.name, v.type, v.data);
     for (std::int64_t child : tree.Children(from)) {
         std::string name = tree.Name(child);
@@ -367,7 +367,7 @@ void CopyTree(RegTree& tree, std::int64_t from, std::int64_t to) {
 }
 
 // Is ancestor the key itself or above it?
-bool IsAtOrAbove(RegTree& tree, std::int64_t ancestor, std::int64_t key) {
+bool IsAtOrAbove(RegStore& tree, std::int64_t ancestor, std::int64_t key) {
     for (std::int64_t k = key; k; k = tree.Parent(k))
         if (k == ancestor) return true;
     return false;
@@ -380,7 +380,7 @@ LSTATUS RegCopyTreeA(HKEY key, LPCSTR subKey, HKEY dest) {
     if (LSTATUS s = Resolve(dest, target)) return s;
     std::vector<std::string> names;
     if (!velt::SplitKeyPath(NameOf(subKey), names)) return Status(ERROR_BAD_PATHNAME);
-    return velt::RunRegistry(true, [&](RegTree& tree) {
+    return velt::RunRegistry(true, [&](RegStore& tree) {
         std::int64_t from;
         if (LSTATUS s = Walk(tree, source.id, names, false, from)) return s;
         if (!tree.Exists(target.id)) return Status(ERROR_KEY_DELETED);
@@ -396,7 +396,7 @@ LSTATUS RegCopyTreeA(HKEY key, LPCSTR subKey, HKEY dest) {
 LSTATUS RegFlushKey(HKEY key) {
     OpenKey k;
     if (LSTATUS s = Resolve(key, k)) return s;
-    LSTATUS s = velt::RunRegistry(false, [&](RegTree& tree) {
+    LSTATUS s = velt::RunRegistry(false, [&](RegStore& tree) {
         return tree.Exists(k.id) ? kOk : Status(ERROR_KEY_DELETED);
     });
     if (s) return s;
