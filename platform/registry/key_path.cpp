@@ -1,5 +1,7 @@
 #include "platform/registry/key_path.h"
 
+#include <chrono>
+
 #include "platform/core/text.h"
 
 namespace velt {
@@ -25,6 +27,12 @@ std::string FoldName(std::string_view name) {
     std::string out(name);
     for (char& c : out) c = Cp1252Upper(c);
     return out;
+}
+
+std::uint64_t NowFileTime() {
+    using namespace std::chrono;
+    auto since1970 = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count() / 100;
+    return static_cast<std::uint64_t>(since1970) + 116444736000000000ull;
 }
 
 RegRoot SplitRootPath(std::string_view full, std::string& below) {

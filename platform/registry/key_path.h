@@ -2,6 +2,7 @@
 // names that tools and REGEDIT4 files write.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,9 @@ bool SplitKeyPath(std::string_view path, std::vector<std::string>& names);
 
 // The form in which names are compared: Windows-1252 letters in upper case.
 std::string FoldName(std::string_view name);
+
+// The time now as a FILETIME (100 ns since 1601), as keys record changes.
+std::uint64_t NowFileTime();
 
 enum class RegRoot { LocalMachine, Other, Invalid };
 

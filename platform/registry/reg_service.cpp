@@ -11,6 +11,7 @@
 #include "platform/registry/key_table.h"
 #include "platform/registry/reg_transfer.h"
 #include "platform/registry/reg_tree.h"
+#include "platform/registry/wine_store.h"
 
 namespace velt {
 
@@ -21,10 +22,21 @@ namespace {
 std::mutex g_mutex;
 std::unique_ptr<RegDatabase> g_db;
 pid_t g_owner = 0;
+std::unique_ptr<WineStore> g_wine;
+std::string g_winePrefix;
 
 void DropConnectionLocked() {
     if (g_db && g_owner != getpid()) g_db->Abandon();
     g_db.reset();
+    g_wine.reset();
+}
+
+std::vector<RegFileOp> DefaultOps() {
+    std::vector<RegFileOp> defaults;
+    std::string error;
+    if (!ParseRegFile(std::string_view(kDefaultRegistryText, kDefaultRegistryTextSize), defaults, error))
+        std::fprintf(stderr, "veltregistry: defaults.reg: %s\n", error.c_str());
+    return defaults;
 }
 
 void ForgetRegistry() {
@@ -57,10 +69,7 @@ LSTATUS Initialise(RegDatabase& db) {
         }))
         return s;
     if (version >= RegTree::CurrentSchemaVersion()) return ERROR_SUCCESS;
-    std::vector<RegFileOp> defaults;
-    std::string error;
-    if (!ParseRegFile(std::string_view(kDefaultRegistryText, kDefaultRegistryTextSize), defaults, error))
-        std::fprintf(stderr, "veltregistry: defaults.reg: %s\n", error.c_str());
+    std::vector<RegFileOp> defaults = DefaultOps();
     return db.Transact(true, [&] {
         RegTree tree(db);
         int found = tree.SchemaVersion();
@@ -74,12 +83,33 @@ LSTATUS Initialise(RegDatabase& db) {
     });
 }
 
-RegDatabase* ConnectionLocked() {
-    if (g_db && g_owner == getpid()) return g_db.get();
-    DropConnectionLocked();
+void RegisterHooks() {
     static bool registered = (RegisterResetHook(&ForgetRegistry), pthread_atfork(&BeforeFork, &AfterFork, &AfterFork),
                               true);
     (void)registered;
+}
+
+// A prefix's registry is Wine's. The utility's settings that it lacks are
+// added, and those that it has are left as they are.
+WineStore* WineStoreLocked(const std::string& prefix) {
+    if (g_wine && g_winePrefix == prefix) return g_wine.get();
+    RegisterHooks();
+    auto store = std::make_unique<WineStore>(prefix);
+    std::vector<RegFileOp> defaults = DefaultOps();
+    LSTATUS s = store->Transact(true, [&] {
+        ApplyRegOps(*store, defaults, false);
+        return static_cast<LSTATUS>(ERROR_SUCCESS);
+    });
+    if (s != ERROR_SUCCESS) std::fprintf(stderr, "veltregistry: the settings could not be added to %s\n", prefix.c_str());
+    g_wine = std::move(store);
+    g_winePrefix = prefix;
+    return g_wine.get();
+}
+
+RegDatabase* ConnectionLocked() {
+    if (g_db && g_owner == getpid()) return g_db.get();
+    DropConnectionLocked();
+    RegisterHooks();
     std::string path = StateDir() + "/registry.db";
     auto db = std::make_unique<RegDatabase>();
     std::string error;
@@ -99,14 +129,22 @@ RegDatabase* ConnectionLocked() {
 
 LSTATUS RunRegistry(bool write, const std::function<LSTATUS(RegStore&)>& body) {
     std::lock_guard lock(g_mutex);
+    if (const std::string& prefix = WinePrefixDir(); !prefix.empty()) {
+        WineStore* store = WineStoreLocked(prefix);
+        return store->Transact(write, [&] { return body(*store); });
+    }
     RegDatabase* db = ConnectionLocked();
     if (!db) return ERROR_REGISTRY_IO_FAILED;
     RegTree tree(*db);
     return db->Transact(write, [&] { return body(tree); });
 }
 
+bool RegistryHasUserHive() { return !WinePrefixDir().empty(); }
+
+// Wine's files are written whole at each commit: nothing to flush.
 void FlushRegistry() {
     std::lock_guard lock(g_mutex);
+    if (!WinePrefixDir().empty()) return;
     if (RegDatabase* db = ConnectionLocked()) db->Checkpoint();
 }
 

@@ -28,7 +28,7 @@ void CollectKeys(RegStore& tree, std::int64_t id, const std::string& path, std::
 }
 }  // namespace
 
-void ApplyRegOps(RegStore& tree, const std::vector<RegFileOp>& ops) {
+void ApplyRegOps(RegStore& tree, const std::vector<RegFileOp>& ops, bool replace) {
     for (const auto& op : ops) {
         switch (op.kind) {
             case RegFileOp::Kind::CreateKey:
@@ -37,9 +37,12 @@ void ApplyRegOps(RegStore& tree, const std::vector<RegFileOp>& ops) {
             case RegFileOp::Kind::DeleteKey:
                 if (std::int64_t id = FindPath(tree, op.key, false)) tree.DeleteTree(id, false);
                 break;
-            case RegFileOp::Kind::SetValue:
-                tree.SetValue(FindPath(tree, op.key, true), op.name, op.type, op.data);
+            case RegFileOp::Kind::SetValue: {
+                std::int64_t id = FindPath(tree, op.key, true);
+                RegValue there;
+                if (replace || !tree.GetValue(id, op.name, there)) tree.SetValue(id, op.name, op.type, op.data);
                 break;
+            }
             case RegFileOp::Kind::DeleteValue:
                 if (std::int64_t id = FindPath(tree, op.key, false)) tree.DeleteValue(id, op.name);
                 break;

@@ -19,7 +19,8 @@ bool ImportRegText(std::string_view text, std::string& error);
 // same keys and values back.
 bool ExportRegKey(std::string_view subKey, std::string& text, std::string& error);
 
-// Carries out parsed steps; the caller holds the transaction.
-void ApplyRegOps(RegStore& tree, const std::vector<RegFileOp>& ops);
+// Carries out parsed steps; the caller holds the transaction. Without
+// replace, a value that is there already is left alone.
+void ApplyRegOps(RegStore& tree, const std::vector<RegFileOp>& ops, bool replace = true);
 
 }  // namespace velt

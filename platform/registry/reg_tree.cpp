@@ -1,19 +1,11 @@
 #include "platform/registry/reg_tree.h"
 
-#include <chrono>
-
 #include "platform/registry/key_path.h"
 
 namespace velt {
 
 namespace {
 constexpr int kSchemaVersion = 2;
-
-std::uint64_t NowFileTime() {
-    using namespace std::chrono;
-    auto since1970 = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count() / 100;
-    return static_cast<std::uint64_t>(since1970) + 116444736000000000ull;
-}
 }  // namespace
 
 int RegTree::CurrentSchemaVersion() { return kSchemaVersion; }

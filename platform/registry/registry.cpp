@@ -33,12 +33,16 @@ REGSAM MapAccess(REGSAM desired) {
     return a;
 }
 
-// Only HKEY_LOCAL_MACHINE exists here; the other predefined roots are
-// handles to nothing.
+// HKEY_LOCAL_MACHINE exists always, HKEY_CURRENT_USER in a Wine prefix;
+// the other predefined roots are handles to nothing.
 LSTATUS Resolve(HKEY h, OpenKey& key) {
     if (h == HKEY_LOCAL_MACHINE) {
         key = {velt::kRootKeyId, KEY_ALL_ACCESS, {}, {}};
         velt::LoadRootCursors(key);
+        return kOk;
+    }
+    if (h == HKEY_CURRENT_USER && velt::RegistryHasUserHive()) {
+        key = {velt::kUserRootKeyId, KEY_ALL_ACCESS, {}, {}};
         return kOk;
     }
     if (velt::IsPredefinedKey(h) || !velt::LookupKeyHandle(h, key)) return Status(ERROR_INVALID_HANDLE);
@@ -147,7 +151,7 @@ LSTATUS RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM desired, PH
     *result = nullptr;
     OpenKey parent;
     if (LSTATUS s = Resolve(key, parent)) return s;
-    if (key == HKEY_LOCAL_MACHINE && NameOf(subKey).empty()) {
+    if ((key == HKEY_LOCAL_MACHINE || key == HKEY_CURRENT_USER) && NameOf(subKey).empty()) {
         *result = key;
         return kOk;
     }
@@ -336,7 +340,7 @@ LSTATUS RegDeleteKeyA(HKEY key, LPCSTR subKey) {
     return velt::RunRegistry(true, [&](RegStore& tree) {
         std::int64_t id;
         if (LSTATUS s = Walk(tree, parent.id, names, false, id)) return s;
-        if (id == velt::kRootKeyId || tree.HasChildren(id)) return Status(ERROR_ACCESS_DENIED);
+        if (id == velt::kRootKeyId || id == velt::kUserRootKeyId || tree.HasChildren(id)) return Status(ERROR_ACCESS_DENIED);
         tree.DeleteLeaf(id);
         return kOk;
     });

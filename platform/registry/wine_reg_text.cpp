@@ -192,7 +192,11 @@ void ClassifyLine(WineRegLine& line, std::string_view content) {
     } else if (TrimRight(content) == "#link") {
         line.kind = WineRegLine::Kind::Link;
     } else if (!content.empty() && (content[0] == '"' || content[0] == '@')) {
-        if (!ParseValue(content, line)) line = WineRegLine{WineRegLine::Kind::Other, std::move(line.text)};
+        if (!ParseValue(content, line)) {
+            WineRegLine other;
+            other.text = std::move(line.text);
+            line = std::move(other);
+        }
     }
 }
 
@@ -292,11 +296,15 @@ std::uint64_t UnixSecondsToFileTime(std::uint32_t seconds) {
     return static_cast<std::uint64_t>(seconds) * 10000000u + kEpochDiff;
 }
 
-std::string WineRegistryPreamble(std::string_view root, bool win64) {
+std::string WineRegistryPreamble(std::string_view root, std::string_view arch) {
     std::string out = "WINE REGISTRY Version 2\n;; All keys relative to ";
     out += root;
     out += "\n\n";
-    out += win64 ? "#arch=win64\n" : "#arch=win32\n";
+    if (!arch.empty()) {
+        out += "#arch=";
+        out += arch;
+        out += "\n";
+    }
     return out;
 }
 

@@ -46,8 +46,9 @@ struct WineRegDocument {
 // is, as an Other line.
 bool ParseWineRegistry(std::string_view text, WineRegDocument& doc, std::string& error);
 
-// The first lines of a new hive file; root is "REGISTRY\\Machine" or the like.
-std::string WineRegistryPreamble(std::string_view root, bool win64);
+// The first lines of a new hive file: root as the comment line spells it
+// ("REGISTRY\\\\Machine"); arch "win64", "win32", or "" for no arch line.
+std::string WineRegistryPreamble(std::string_view root, std::string_view arch);
 
 // "[A\\B] seconds\n#time=...\n", as Wine starts a key.
 std::string FormatWineKeyHeader(const std::vector<std::u16string>& path, std::uint64_t fileTime);

@@ -20,11 +20,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // Every file and link below dir with its size, for "nothing was added".
+// The registry files may change: the utility's settings go into them.
 std::set<std::string> Listing(const std::string& dir) {
     std::set<std::string> out;
     for (auto& e : fs::recursive_directory_iterator(dir)) {
         std::string line = e.path().lexically_relative(dir).string();
-        if (e.is_regular_file() && !e.is_symlink()) line += " " + std::to_string(e.file_size());
+        if (e.is_regular_file() && !e.is_symlink() && e.path().extension() != ".reg")
+            line += " " + std::to_string(e.file_size());
         out.insert(line);
     }
     return out;
