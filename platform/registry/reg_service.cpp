@@ -28,7 +28,6 @@ std::string g_winePrefix;
 void DropConnectionLocked() {
     if (g_db && g_owner != getpid()) g_db->Abandon();
     g_db.reset();
-    g_wine.reset();
 }
 
 std::vector<RegFileOp> DefaultOps() {
@@ -43,6 +42,10 @@ void ForgetRegistry() {
     {
         std::lock_guard lock(g_mutex);
         DropConnectionLocked();
+        // Key ids live as long as the store: only here, where every handle
+        // is closed, may it go (a fork keeps it).
+        g_wine.reset();
+        g_winePrefix.clear();
     }
     CloseAllKeyHandles();
 }
