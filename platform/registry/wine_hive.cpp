@@ -11,8 +11,6 @@ namespace {
 // Windows limits keys to 512 levels; deeper blocks are kept as lines only.
 constexpr std::size_t kMaxDepth = 512;
 
-bool EndsWithBlankLine(const std::string& s) { return s.size() >= 2 && s.compare(s.size() - 2, 2, "\n\n") == 0; }
-
 bool IsBlankText(const std::string& s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c == '\n' || c == '\r' || c == ' ' || c == '\t'; });
 }
@@ -39,12 +37,14 @@ WineHive::WineHive() : root_(std::make_unique<WineKey>()) {}
 void WineHive::Reset(std::string preamble, bool win64) {
     preamble_ = std::move(preamble);
     win64_ = win64;
+    finalNewline_ = true;
     changed_ = false;
     root_ = std::make_unique<WineKey>();
 }
 
 void WineHive::Load(WineRegDocument&& doc) {
     Reset(std::move(doc.preamble), doc.win64);
+    finalNewline_ = doc.finalNewline;
     WineKey* last = nullptr;
     for (auto& block : doc.blocks) {
         if (block.path.size() > kMaxDepth) {
@@ -208,46 +208,58 @@ std::vector<std::u16string> WineHive::PathOf(const WineKey* key) {
     return path;
 }
 
-std::string WineHive::Write() const {
-    std::string out = preamble_;
-    bool lastNew = false;
-    WriteKey(*root_, out, lastNew);
-    if (lastNew && EndsWithBlankLine(out)) out.pop_back();
-    return out;
+void WineHive::Output::Put(std::string_view piece, bool danglingLine) {
+    if (piece.empty()) return;
+    if (dangling) text += '\n';
+    text += piece;
+    dangling = danglingLine;
 }
 
-void WineHive::WriteKey(const WineKey& key, std::string& out, bool& lastNew) const {
+bool WineHive::Output::EndsWithBlankLine() const {
+    return text.size() >= 2 && text.compare(text.size() - 2, 2, "\n\n") == 0;
+}
+
+std::string WineHive::Write() const {
+    Output out;
+    out.text = preamble_;
+    WriteKey(*root_, out);
+    if (out.lastNew && out.EndsWithBlankLine()) out.text.pop_back();
+    if (!finalNewline_ && !out.text.empty() && out.text.back() == '\n') out.text.pop_back();
+    return std::move(out.text);
+}
+
+void WineHive::WriteKey(const WineKey& key, Output& out) const {
     // Wine leaves out a key that only holds subkeys: they imply it.
     bool needed = key.values.size() || key.keyClass.size() || key.link || (key.parent && key.children.empty());
     if (key.hasBlock && !key.dirty) {
-        out += key.header;
-        for (const auto& l : key.lines) out += l.text;
-        lastNew = false;
+        out.Put(key.header);
+        for (const auto& l : key.lines) out.Put(l.text, l.dangling);
+        out.lastNew = false;
     } else if (key.hasBlock || (key.dirty && needed)) {
         bool fresh = !key.hasBlock;
-        if (fresh && !EndsWithBlankLine(out)) out += '\n';
+        if (fresh && !out.EndsWithBlankLine()) out.Put("\n");
         WriteBlock(key, out);
-        lastNew = fresh;
+        out.lastNew = fresh;
     }
-    for (const WineKey* child : key.order) WriteKey(*child, out, lastNew);
+    for (const WineKey* child : key.order) WriteKey(*child, out);
 }
 
-void WineHive::WriteBlock(const WineKey& key, std::string& out) const {
-    out += FormatWineKeyHeader(PathOf(&key), key.modified);
+void WineHive::WriteBlock(const WineKey& key, Output& out) const {
+    out.Put(FormatWineKeyHeader(PathOf(&key), key.modified));
     std::vector<bool> written(key.values.size(), false);
     auto writeRest = [&] {
         for (std::size_t i = 0; i < key.values.size(); ++i) {
             if (written[i]) continue;
             const WineValue& v = key.values[i];
-            out += FormatWineValue(v.name, v.type, v.data);
+            out.Put(FormatWineValue(v.name, v.type, v.data));
             written[i] = true;
         }
     };
     if (!key.hasBlock) {
-        if (!key.keyClass.empty()) out += FormatWineClass(key.keyClass);
-        if (key.link) out += "#link\n";
+        if (!key.keyClass.empty()) out.Put(FormatWineClass(key.keyClass));
+        if (key.link) out.Put("#link\n");
         writeRest();
-        out += '\n';
+        out.Put("\n");
         return;
     }
     // New values go after the last line that is not blank.
@@ -259,14 +271,17 @@ void WineHive::WriteBlock(const WineKey& key, std::string& out) const {
         const WineRegLine& l = key.lines[i];
         if (l.kind == WineRegLine::Kind::Time) continue;  // the header has the new time
         if (l.kind != WineRegLine::Kind::Value) {
-            out += l.text;
+            out.Put(l.text, l.dangling);
             continue;
         }
         std::u16string folded = FoldWineName(l.name);
         for (std::size_t j = 0; j < key.values.size(); ++j) {
             const WineValue& v = key.values[j];
             if (written[j] || v.folded != folded) continue;
-            out += v.changed ? FormatWineValue(v.name, v.type, v.data) : l.text;
+            if (v.changed)
+                out.Put(FormatWineValue(v.name, v.type, v.data));
+            else
+                out.Put(l.text, l.dangling);
             written[j] = true;
             break;
         }

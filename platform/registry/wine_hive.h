@@ -81,11 +81,19 @@ public:
     std::string Write() const;
 
 private:
-    void WriteKey(const WineKey& key, std::string& out, bool& lastNew) const;
-    void WriteBlock(const WineKey& key, std::string& out) const;
+    struct Output {
+        std::string text;
+        bool lastNew = false;   // the last block was made here, not read
+        bool dangling = false;  // the last line wants a next one
+        void Put(std::string_view piece, bool danglingLine = false);
+        bool EndsWithBlankLine() const;
+    };
+    void WriteKey(const WineKey& key, Output& out) const;
+    void WriteBlock(const WineKey& key, Output& out) const;
 
     std::string preamble_;
     bool win64_ = false;
+    bool finalNewline_ = true;
     bool changed_ = false;
     std::unique_ptr<WineKey> root_;
 };

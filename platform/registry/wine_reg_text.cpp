@@ -179,6 +179,20 @@ bool ParseHeader(std::string_view s, WineRegBlock& block) {
     return true;
 }
 
+bool EndsWithBackslash(std::string_view s) {
+    s = TrimRight(s);
+    return !s.empty() && s.back() == '\\';
+}
+
+// "name"=hex...: a value whose data may go on over several lines.
+bool IsHexValue(std::string_view s) {
+    std::u16string name;
+    if (!Consume(s, "@") && !(Consume(s, "\"") && UnescapeWineString(s, '"', name))) return false;
+    s = TrimLeft(s);
+    if (!Consume(s, "=")) return false;
+    return TrimLeft(s).substr(0, 3) == "hex";
+}
+
 void ClassifyLine(WineRegLine& line, std::string_view content) {
     std::string_view s = content;
     std::uint64_t n = 0;
@@ -195,6 +209,7 @@ void ClassifyLine(WineRegLine& line, std::string_view content) {
         if (!ParseValue(content, line)) {
             WineRegLine other;
             other.text = std::move(line.text);
+            other.dangling = line.dangling;
             line = std::move(other);
         }
     }
@@ -369,6 +384,13 @@ std::string FormatWineValue(std::u16string_view name, DWORD type, std::string_vi
 
 bool ParseWineRegistry(std::string_view text, WineRegDocument& doc, std::string& error) {
     doc = WineRegDocument{};
+    // A last line without its line end gets one, so that lines can move.
+    std::string terminated;
+    if (!text.empty() && text.back() != '\n') {
+        terminated = std::string(text) + '\n';
+        text = terminated;
+        doc.finalNewline = false;
+    }
     std::vector<std::string_view> lines;
     for (std::size_t pos = 0; pos < text.size();) {
         std::size_t nl = text.find('\n', pos);
@@ -404,15 +426,19 @@ bool ParseWineRegistry(std::string_view text, WineRegDocument& doc, std::string&
         }
         WineRegLine line;
         line.text = std::string(lines[i]);
-        if (!c.empty() && (c[0] == '"' || c[0] == '@')) {
-            // A value goes on while its line ends in a backslash.
+        if (IsHexValue(c)) {
+            // Hex data goes on while a line of it ends in a backslash (as
+            // Wine reads it, only hex data does).
             std::string joined(c);
-            while (!TrimRight(joined).empty() && TrimRight(joined).back() == '\\' && i + 1 < lines.size()) {
-                joined.resize(TrimRight(joined).size() - 1);
+            std::string_view piece = c;
+            while (EndsWithBackslash(piece) && i + 1 < lines.size()) {
+                joined.resize(joined.size() - (piece.size() - TrimRight(piece).size()) - 1);
                 ++i;
                 line.text += lines[i];
-                joined += TrimLeft(content(lines[i]));
+                piece = TrimLeft(content(lines[i]));
+                joined += piece;
             }
+            line.dangling = EndsWithBackslash(piece);
             ClassifyLine(line, joined);
         } else {
             ClassifyLine(line, c);

@@ -19,6 +19,9 @@ struct WineRegLine {
     enum class Kind { Time, Class, Link, Value, DeletedValue, Other };
     Kind kind = Kind::Other;
     std::string text;  // as read, line ends included
+    // The file's last line, ending in a backslash that wants a next line:
+    // whatever comes after it must start on a line of its own.
+    bool dangling = false;
     // Value and DeletedValue: the name ("" for @), the type and the data as
     // Wine holds it (strings in UTF-16LE with their terminating zero).
     std::u16string name;
@@ -38,6 +41,7 @@ struct WineRegBlock {
 struct WineRegDocument {
     std::string preamble;  // the lines before the first key, as read
     bool win64 = false;    // "#arch=win64"
+    bool finalNewline = true;  // false: the last line had no line end (one was added)
     std::vector<WineRegBlock> blocks;
 };
 

@@ -15,6 +15,7 @@
 #include "platform/core/text.h"
 #include "platform/registry/registry.h"
 #include "tests/support/temp_root.h"
+#include "tests/support/wine_prefix.h"
 
 namespace {
 
@@ -40,8 +41,9 @@ std::string CommandLine(const std::vector<std::string>& args) {
     return cmd;
 }
 
-Result Veltreg(const std::vector<std::string>& args, const std::string& input = "") {
-    std::string dir = velt::RootDir();
+// The command's files lie in scratch (the root, unless given).
+Result Veltreg(const std::vector<std::string>& args, const std::string& input = "", std::string scratch = "") {
+    std::string dir = scratch.empty() ? velt::RootDir() : scratch;
     WriteHostFile(dir + "/stdin.txt", input);
     std::string cmd = CommandLine(args) + " <" + ShellQuote(dir + "/stdin.txt") + " >" + ShellQuote(dir + "/out.txt") +
                       " 2>" + ShellQuote(dir + "/err.txt");
@@ -503,6 +505,34 @@ TEST(Veltreg, TwoImportsAtOnceLoseNothing) {
                      nullptr);
     RegCloseKey(key);
     EXPECT_EQ(values, 2u * kEach + 40u);
+}
+
+// On a Wine prefix veltreg reads and writes the prefix's own registry, the
+// one that Wine's reg.exe sees.
+TEST(Veltreg, OnAPrefixItSharesWinesRegistry) {
+    velt::test::WinePrefix prefix;
+    std::string error;
+    ASSERT_TRUE(prefix.Make(&error)) << error;
+    const std::string scratch = velt::RootDir();
+    ASSERT_EQ(prefix.Wine({"reg", "add", "HKLM\\Software\\KestroWorks\\Setup\\Alt", "/v", "Directory", "/d", "C:\\Alt",
+                           "/f", "/reg:32"}),
+              0);
+    prefix.WaitForServer();
+    unsetenv("VELTPAT_ROOT");
+    setenv("WINEPREFIX", prefix.Dir().c_str(), 1);
+    velt::ResetPersonality();
+
+    Result r = Veltreg({"query", "HKLM\\SOFTWARE\\KestroWorks\\Setup\\Alt", "/v", "Directory"}, "", scratch);
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_NE(r.out.find("Directory    REG_SZ    C:\\Alt"), std::string::npos) << r.out;
+    r = Veltreg({"add", "HKLM\\SOFTWARE\\KestroWorks\\Setup\\Neu", "/v", "Directory", "/d", "C:\\Neu", "/f"}, "", scratch);
+    EXPECT_EQ(r.exit, 0) << r.err;
+    std::string out;
+    EXPECT_EQ(prefix.Wine({"reg", "query", "HKLM\\Software\\KestroWorks\\Setup\\Neu", "/v", "Directory", "/reg:32"}, &out),
+              0);
+    EXPECT_NE(out.find("Directory    REG_SZ    C:\\Neu"), std::string::npos) << out;
+    // Nothing of veltreg's own went into the prefix.
+    EXPECT_FALSE(std::filesystem::exists(prefix.Dir() + "/registry.db"));
 }
 
 }  // namespace
