@@ -110,6 +110,7 @@ bool CVELTInternetHook::Connect() {
                                    settings_.port ? settings_.port : INTERNET_INVALID_PORT_NUMBER,
                                    settings_.user.c_str(), settings_.password.c_str(), INTERNET_SERVICE_FTP, flags, 0);
     const DWORD error = connection_ ? ERROR_SUCCESS : GetLastError();
+    loginError_ = error;
     LogPrintf("Logging into external servers\n");
     const bool tlsRefused = !connection_ && requireTls && error == ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
     if (tlsRefused && heldToTls)

@@ -65,6 +65,8 @@ public:
     bool CrossReference(CVELTProduct& product);
 
     bool HasSession() const { return session_ != nullptr; }
+    // Why the last login failed (a WinINet error), ERROR_SUCCESS after one that worked.
+    DWORD LoginError() const { return loginError_; }
     bool HasConnection() const { return connection_ != nullptr; }
 
     // Tries to continue a cut transfer (with REST) before it fails.
@@ -95,6 +97,7 @@ private:
     bool settingsGiven_ = false;
     HINTERNET session_ = nullptr;
     HINTERNET connection_ = nullptr;
+    DWORD loginError_ = ERROR_SUCCESS;
     bool clearLoginTold_ = false;  // a login without TLS was logged in this run
     HINTERNET reading_ = nullptr;  // the server file RetrieveFile reads
     bool stoppedWhileWaiting_ = false;

@@ -13,6 +13,7 @@
 #include "common/instance_guard.h"
 #include "tests/support/temp_root.h"
 #include "tests/update/session_fixture.h"
+#include "update/update_settings.h"
 
 namespace velt::test {
 namespace {
@@ -53,6 +54,11 @@ CheckRun RunVeltcheck(const std::vector<std::string>& args, const std::string& o
 }
 
 bool Has(const std::string& out, const std::string& line) { return out.find(line + "\n") != std::string::npos; }
+
+// A line that begins with start.
+bool HasLineStarting(const std::string& out, const std::string& start) {
+    return out.compare(0, start.size(), start) == 0 || out.find("\n" + start) != std::string::npos;
+}
 
 class Veltcheck : public SessionTest, public testing::WithParamInterface<ServerKind> {
 protected:
@@ -96,25 +102,39 @@ TEST_P(Veltcheck, ServerFromTheSettingsAndNoUpdate) {
     EXPECT_TRUE(Has(run.out, "No update for level 1009")) << run.out;
 }
 
-TEST_P(Veltcheck, FailuresAreTold) {
+// Each failure has its own line and exit status.
+TEST_P(Veltcheck, FailuresAreToldApart) {
     SERVE_OR_SKIP(GetParam());
-    SetSetting("UpdatePassword", "wrong");
-    SetSetting("UpdateUser", "nobody");
+    const std::string server = "127.0.0.1:" + Port();
+    const std::string user = ReadUpdateServerSettings().user;
     struct Case {
+        bool wrongUser;
+        DWORD requireTls;
         std::vector<std::string> args;
         int exitCode;
-        const char* line;
+        std::string line;
     } cases[] = {
-        {{"127.0.0.1", Port(), "C:\\NOWHERE"},
-         2,
-         "No product in C:\\NOWHERE\\ (KESTRO.INF and LANGUAGE.INF are needed)"},
-        {{"127.0.0.1", Port(), "C:\\SPIELE\\GAMEONE"}, 2, "No session with the update server"},
-        {{"127.0.0.1", "http", "C:\\SPIELE\\GAMEONE"}, 2, "usage: veltcheck [HOST PORT] PRODUCT_DIR"},
+        {false, 0, {"127.0.0.1", Port(), "C:\\NOWHERE"}, 3, "No such product directory: C:\\NOWHERE\\"},
+        {false, 0, {"127.0.0.1", Port(), "C:\\SPIELE"}, 3,
+         "No product in C:\\SPIELE\\ (KESTRO.INF and LANGUAGE.INF are needed)"},
+        {false, 0, {"no-such-host.invalid", Port(), "C:\\SPIELE\\GAMEONE"}, 4, "Host not found: no-such-host.invalid"},
+        // Port 1 is privileged and nothing of ours listens there.
+        {false, 0, {"127.0.0.1", "1", "C:\\SPIELE\\GAMEONE"}, 5, "Connection refused: 127.0.0.1:1"},
+        {true, 0, {"127.0.0.1", Port(), "C:\\SPIELE\\GAMEONE"}, 6,
+         "Login refused by " + server + " for user nobody: 530 "},
+        {false, 1, {"127.0.0.1", Port(), "C:\\SPIELE\\GAMEONE"}, 7,
+         "TLS required (RequireTls) but not offered by " + server},
+        {false, 0, {"127.0.0.1", "http", "C:\\SPIELE\\GAMEONE"}, 2, "usage: veltcheck [HOST PORT] PRODUCT_DIR"},
+        {false, 0, {"--frobnicate", "C:\\SPIELE\\GAMEONE"}, 2, "veltcheck: unrecognized option '--frobnicate'"},
+        {false, 0, {}, 2, "veltcheck: missing PRODUCT_DIR"},
     };
     for (const auto& k : cases) {
+        SCOPED_TRACE(testing::PrintToString(k.args));
+        SetSetting("UpdateUser", k.wrongUser ? "nobody" : user);
+        SetSetting("RequireTls", k.requireTls);
         const CheckRun run = RunVeltcheck(k.args, dir_ + "/out.txt");
         EXPECT_EQ(run.exitCode, k.exitCode) << run.out;
-        EXPECT_TRUE(Has(run.out, k.line)) << k.line << "\n" << run.out;
+        EXPECT_TRUE(HasLineStarting(run.out, k.line)) << k.line << "\n" << run.out;
     }
 }
 
@@ -125,7 +145,7 @@ TEST_P(Veltcheck, DoesNotRunBesideTheUtility) {
     CInstanceGuard utility;
     ASSERT_TRUE(utility.Acquire());
     const CheckRun run = RunVeltcheck({"127.0.0.1", Port(), "C:\\SPIELE\\GAMEONE"}, dir_ + "/out.txt");
-    EXPECT_EQ(run.exitCode, 2) << run.out;
+    EXPECT_EQ(run.exitCode, 8) << run.out;
     EXPECT_NE(run.out.find("veltcheck: Die AutoAktualisierung l\xC3\xA4uft bereits."), std::string::npos) << run.out;
     EXPECT_FALSE(std::filesystem::exists(HostC("SPIELE/GAMEONE/~VELTPat")));
 }

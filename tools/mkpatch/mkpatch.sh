@@ -13,34 +13,68 @@ set -eu
 # Nothing made here is writable by others, whatever the umask.
 umask "$(printf '%04o' $(( $(umask) | 022 )))"
 
+usage_lines="usage: mkpatch [--sign KEYFILE] SOURCE_DIR ARCHIVE
+       mkpatch --make-key PRIVATE_FILE PUBLIC_FILE"
+
+# usage PROBLEM: the problem and the usage on stderr, status 2.
 usage() {
-    echo "usage: mkpatch [--sign KEYFILE] SOURCE_DIR ARCHIVE" >&2
-    echo "       mkpatch --make-key PRIVATE_FILE PUBLIC_FILE" >&2
+    printf 'mkpatch: %s\n%s\nTry '"'"'mkpatch --help'"'"' for more information.\n' "$1" "$usage_lines" >&2
     exit 2
 }
+
+# file_error FILE: the file and why it cannot be used.
+file_error() {
+    if [ ! -e "$1" ]; then
+        echo "mkpatch: $1: No such file or directory" >&2
+    elif [ ! -r "$1" ]; then
+        echo "mkpatch: $1: Permission denied" >&2
+    else
+        echo "mkpatch: $1: Not a directory" >&2
+    fi
+    exit 1
+}
+
+case "${1:-}" in
+--help)
+    cat <<EOF
+$usage_lines
+Builds a self-extracting patch archive from SOURCE_DIR, which must hold
+VELTPat.inf and the files it lists. Run as "ARCHIVE -o -d DIR" the archive
+unpacks everything into DIR without asking, as the updater does.
+
+  --sign KEYFILE   also write ARCHIVE.SIG with the private key in KEYFILE
+  --make-key PRIVATE_FILE PUBLIC_FILE
+                   make a key pair (the public key is the setting SigningKey)
+
+Needs zip and unzipsfx (Debian packages zip and unzip).
+
+Exit status: 0 done, 1 a file or program problem, 2 wrong usage.
+EOF
+    exit 0 ;;
+--version)
+    echo "mkpatch (VELTPat) @PROJECT_VERSION@"
+    exit 0 ;;
+esac
 
 veltkey=$(dirname -- "$0")/veltkey
 key_file=
 if [ $# -ge 1 ] && [ "$1" = "--make-key" ]; then
-    [ $# -eq 3 ] || usage
+    [ $# -eq 3 ] || usage "--make-key needs PRIVATE_FILE and PUBLIC_FILE"
     exec "$veltkey" make "$2" "$3"
 fi
 if [ $# -ge 1 ] && [ "$1" = "--sign" ]; then
-    [ $# -ge 2 ] || usage
+    [ $# -ge 2 ] || usage "--sign needs KEYFILE"
     key_file=$2
     shift 2
-    [ -r "$key_file" ] || { echo "mkpatch: cannot read $key_file" >&2; exit 1; }
+    [ -r "$key_file" ] || file_error "$key_file"
 fi
 
-[ $# -eq 2 ] || usage
-case "$1" in -*) usage ;; esac
+case "${1:-}" in -*) usage "unrecognized option '$1'" ;; esac
+[ $# -eq 2 ] || usage "needs SOURCE_DIR and ARCHIVE"
 source_dir=$1
 archive=$2
 
-if [ ! -d "$source_dir" ]; then
-    echo "mkpatch: $source_dir is not a directory" >&2
-    exit 1
-fi
+[ -d "$source_dir" ] || file_error "$source_dir"
 # The instruction file's name is compared without regard to case.
 if ! ls -A "$source_dir" | grep -qix 'veltpat\.inf'; then
     echo "mkpatch: $source_dir holds no VELTPat.inf" >&2

@@ -7,9 +7,23 @@
 
 #include "platform/core/root.h"
 #include "platform/core/text.h"
+#include "platform/core/tool_options.h"
 #include "platform/system/next_start.h"
 
 namespace {
+
+const velt::ToolText kTool{
+    "veltboot",
+    "usage: veltboot",
+    "Carries out the moves and deletions queued for the next system start\n"
+    "(PendingFileRenameOperations, or \"Wininit.ini\" [rename] as Windows 95) and says\n"
+    "what it did. The personality runs the queue by itself the first time it is used\n"
+    "after the machine booted.\n"
+    "\n"
+    "Environment:\n" VELT_ROOT_HELP
+    "  VELTPAT_WINVER=95  the personality is Windows 95 (the queue is Wininit.ini)\n"
+    "\n"
+    "Exit status: 0 every step done (or nothing queued), 1 a step failed, 2 wrong usage.\n"};
 
 std::string Host(const std::string& win) { return velt::Cp1252ToUtf8(win); }
 
@@ -32,10 +46,11 @@ void Print(const velt::BootAction& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1) {
-        std::fprintf(stderr, "usage: veltboot\n");
-        return 1;
-    }
+    int status = 0;
+    if (velt::AnswerStandardOption(argc, argv, kTool, status)) return status;
+    if (argc > 1)
+        return velt::UsageError(kTool, velt::IsLongOption(argv[1]) ? std::string("unrecognized option '") + argv[1] + "'"
+                                                                   : std::string("no argument expected"));
     velt::EnsureRoot();
     std::vector<velt::BootAction> actions;
     bool ok = velt::RunBootQueue(&actions);

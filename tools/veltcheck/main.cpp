@@ -7,7 +7,8 @@
 // PRODUCT_DIR is the Windows path of the directory that holds "KESTRO.INF"
 // and "LANGUAGE.INF". Without HOST and PORT the server of the settings is used.
 //
-// Exit status: 0 an update was downloaded, 1 no update, 2 any failure.
+// Each failure has its own line and exit status (kHelp below), so that a
+// script or a publisher can tell a wrong server name from a refused login.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,6 +16,7 @@
 #include "common/instance_guard.h"
 #include "common/utilities.h"
 #include "platform/core/text.h"
+#include "platform/core/tool_options.h"
 #include "platform/files/files.h"
 #include "platform/files/private_dir.h"
 #include "platform/system/personality.h"
@@ -27,9 +29,81 @@
 
 namespace {
 
-int Usage() {
-    std::fputs("usage: veltcheck [HOST PORT] PRODUCT_DIR\n", stderr);
-    return 2;
+enum Status {
+    kDownloaded = 0,
+    kNoUpdate = 1,
+    // 2: wrong usage
+    kNoProduct = 3,
+    kHostNotFound = 4,
+    kConnectionRefused = 5,
+    kLoginRefused = 6,
+    kTlsNotOffered = 7,
+    kOtherFailure = 8,
+};
+
+const velt::ToolText kTool{
+    "veltcheck",
+    "usage: veltcheck [HOST PORT] PRODUCT_DIR",
+    "Checks one installed product against the update server as the updater does:\n"
+    "follows VERSION.INI for a product without patch level, finds the update of its\n"
+    "level and downloads its information text and archive into PRODUCT_DIR\\~VELTPat\\.\n"
+    "PRODUCT_DIR is a Windows path (C:\\KESTRO\\GAME) holding KESTRO.INF and LANGUAGE.INF.\n"
+    "Without HOST and PORT the server of the settings (UpdateServer, UpdatePort) is used.\n"
+    "\n"
+    "Environment:\n" VELT_ROOT_HELP
+    "\n"
+    "Exit status:\n"
+    "  0  an update was downloaded\n"
+    "  1  no update for the product's level\n"
+    "  2  wrong usage\n"
+    "  3  no such product directory, or no product in it\n"
+    "  4  the server's host name was not found\n"
+    "  5  the server refused the connection (or cannot be reached)\n"
+    "  6  the server refused the login\n"
+    "  7  TLS is required (RequireTls) but the server does not offer it\n"
+    "  8  any other failure (a download, the settings, another updater running)\n"};
+
+int Usage(const std::string& problem) { return velt::UsageError(kTool, problem); }
+
+// The server's last reply, as WinINet keeps it for a failed command.
+std::string ServerReply() {
+    char text[512] = {};
+    DWORD size = sizeof text;
+    DWORD code = 0;
+    if (!InternetGetLastResponseInfoA(&code, text, &size)) return {};
+    std::string reply(text, size);
+    while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r')) reply.pop_back();
+    return reply;
+}
+
+// One line and one status for why there is no session.
+int SessionFailure(const UpdateServerSettings& settings, DWORD error) {
+    const std::string server = settings.host + ":" + std::to_string(settings.port ? settings.port : 21);
+    switch (error) {
+    case ERROR_INTERNET_NAME_NOT_RESOLVED:
+        PrintLine("Host not found: " + settings.host);
+        return kHostNotFound;
+    case ERROR_INTERNET_CANNOT_CONNECT:
+        PrintLine("Connection refused: " + server);
+        return kConnectionRefused;
+    case ERROR_INTERNET_INCORRECT_USER_NAME:
+    case ERROR_INTERNET_INCORRECT_PASSWORD:
+    case ERROR_INTERNET_LOGIN_FAILURE:
+    case ERROR_INTERNET_EXTENDED_ERROR: {
+        const std::string reply = ServerReply();
+        PrintLine("Login refused by " + server + " for user " + settings.user + (reply.empty() ? "" : ": " + reply));
+        return kLoginRefused;
+    }
+    case ERROR_INTERNET_SECURITY_CHANNEL_ERROR:
+        if (settings.requireTls) {
+            PrintLine("TLS required (RequireTls) but not offered by " + server);
+            return kTlsNotOffered;
+        }
+        break;
+    default: break;
+    }
+    PrintLine("No session with the update server " + server + " (error " + std::to_string(error) + ")");
+    return kOtherFailure;
 }
 
 std::string AfterLastSlash(const std::string& path) {
@@ -54,24 +128,36 @@ std::string ReadText(const std::string& path, DWORD limit) {
 
 int main(int argc, char** argv) {
     velt::DisableCoreDumps();  // it holds the update password
-    if (argc != 2 && argc != 4) return Usage();
+    int status = 0;
+    if (velt::AnswerStandardOption(argc, argv, kTool, status)) return status;
+    for (int i = 1; i < argc; ++i)
+        if (velt::IsLongOption(argv[i])) return Usage(std::string("unrecognized option '") + argv[i] + "'");
+    if (argc == 1) return Usage("missing PRODUCT_DIR");
+    if (argc != 2 && argc != 4) return Usage("wrong number of arguments");
     // It downloads into the products' "~VELTPat" as the utility does: not beside it.
     CInstanceGuard instance;
     if (!instance.Acquire()) {
         std::fprintf(stderr, "veltcheck: %s\n", velt::Cp1252ToUtf8(kAlreadyRunningText).c_str());
-        return 2;
+        return kOtherFailure;
     }
     UpdateServerSettings settings = ReadUpdateServerSettings();
     if (argc == 4) {
         char* end = nullptr;
         const unsigned long port = std::strtoul(argv[2], &end, 10);
-        if (!*argv[1] || end == argv[2] || *end || port > 0xFFFF) return Usage();
+        if (!*argv[1]) return Usage("empty HOST");
+        if (end == argv[2] || *end || port > 0xFFFF) return Usage(std::string("not a port number: ") + argv[2]);
         settings.host = argv[1];
         settings.port = static_cast<WORD>(port);
     }
     std::string directory = velt::Utf8ToCp1252(argv[argc - 1]);
-    if (directory.empty()) return Usage();
+    if (directory.empty()) return Usage("empty PRODUCT_DIR");
     if (directory.back() != '\\') directory += '\\';
+    const DWORD attributes = GetFileAttributesA(directory.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        PrintLine((attributes == INVALID_FILE_ATTRIBUTES ? "No such product directory: " : "Not a directory: ") +
+                  directory);
+        return kNoProduct;
+    }
 
     // The session's login message goes to the terminal instead of a box.
     velt::ui::SetMessageBoxResponder([](const velt::ui::MessageBoxCall& call) {
@@ -81,7 +167,7 @@ int main(int argc, char** argv) {
 
     if (!AddProductFromInfFiles(directory + "KESTRO.INF", directory + "LANGUAGE.INF", kTitleDefaultSingleProduct)) {
         PrintLine("No product in " + directory + " (KESTRO.INF and LANGUAGE.INF are needed)");
-        return 2;
+        return kNoProduct;
     }
     CVELTProduct& product = ProductList().GetAt(0);
     PrintLine("Product: " + product.Title + " (" + product.DirName + "), version " + product.Version +
@@ -91,10 +177,7 @@ int main(int argc, char** argv) {
 
     CConsoleOwner owner;
     CVELTInternetHook hook(&owner, settings);
-    if (!hook.OpenSession()) {
-        PrintLine("No session with the update server");
-        return 2;
-    }
+    if (!hook.OpenSession()) return SessionFailure(settings, hook.LoginError());
 
     if (product.PatchVersion == "0.0.0.0") {
         hook.CrossReference(product);
@@ -107,7 +190,7 @@ int main(int argc, char** argv) {
 
     if (!hook.FindUpdate(product, "EXE")) {
         PrintLine("No update for level " + product.PatchVersion);
-        return 1;
+        return kNoUpdate;
     }
     PrintLine("Update found: " + product.DirName + ", " + std::to_string(product.PatchSize) + " bytes");
 
@@ -116,7 +199,7 @@ int main(int argc, char** argv) {
     // As the engine does: ours alone and empty, so that nothing left there redirects the download.
     if (!velt::MakePrivateDirectory(localDir) || !velt::EmptyDirectory(localDir)) {
         PrintLine("Download directory refused: " + localDir);
-        return 2;
+        return kOtherFailure;
     }
     product.PatchPath = localDir + AfterLastSlash(product.DirName);
     scratch.PatchPath = product.PatchPath.substr(0, product.PatchPath.size() - 3) + "TXT";
@@ -136,8 +219,8 @@ int main(int argc, char** argv) {
     owner.ExpectedSize = product.PatchSize;
     if (!hook.RetrieveFile(product.DirName, product.PatchPath)) {
         PrintLine("Archive not downloaded");
-        return 2;
+        return kOtherFailure;
     }
     PrintLine("Archive downloaded: " + product.PatchPath);
-    return 0;
+    return kDownloaded;
 }

@@ -5,10 +5,32 @@
 
 #include "interpreter_line.h"
 #include "platform/core/text.h"
+#include "platform/core/tool_options.h"
 #include "platform/process/process.h"
 #include "platform/system/personality.h"
 
-int main() {
+namespace {
+
+const velt::ToolText kTool{
+    "veltcmd",
+    "usage: veltcmd [/SWITCH...] /C COMMAND [ARGUMENTS...]",
+    "The personality's command interpreter, installed as C:\\WINDOWS\\COMMAND.COM: /C runs\n"
+    "the rest of the line as a Windows command line (paths on the personality's\n"
+    "drives), waits for it and ends with its exit status. Other switches are\n"
+    "ignored; without /C there is nothing to do (no interactive prompt).\n"
+    "\n"
+    "Environment:\n" VELT_ROOT_HELP
+    "\n"
+    "Exit status: the command's, 0 without /C, 1 the command could not be started,\n"
+    "2 wrong usage.\n"};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int status = 0;
+    if (velt::AnswerStandardOption(argc, argv, kTool, status)) return status;
+    if (argc > 1 && velt::IsLongOption(argv[1]))
+        return velt::UsageError(kTool, std::string("unrecognized option '") + argv[1] + "'");
     velt::InitPersonality();
     velt::InterpreterLine line = velt::ParseInterpreterLine(GetCommandLineA());
     if (!line.run || line.command.empty()) return 0;

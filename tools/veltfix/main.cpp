@@ -18,6 +18,7 @@
 
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
+#include "platform/core/tool_options.h"
 #include "platform/files/files.h"
 #include "platform/system/clock.h"
 #include "platform/system/next_start.h"
@@ -40,6 +41,19 @@ std::string LastComponent(const std::string& winPath) {
     return slash == std::string::npos ? winPath : winPath.substr(slash + 1);
 }
 
+const velt::ToolText kTool{
+    "VELTFix.exe",
+    "usage: VELTFix.exe UTILITY_PATH",
+    "The self-update helper: the utility starts it from the temporary directory\n"
+    "with its own path when it has updated itself. It waits until the old utility is\n"
+    "no longer in use (at most 60 s), puts the new one from the temporary directory\n"
+    "in its place and ends.\n"
+    "\n"
+    "Environment:\n" VELT_ROOT_HELP
+    "\n"
+    "Exit status: 0 replaced, 1 wrong usage, 2 no new utility, 3 still in use after\n"
+    "the wait, 4 the replacement failed.\n"};
+
 void Say(const char* what, const std::string& winPath) {
     std::fprintf(stderr, "VELTFix: %s %s\n", what, velt::Cp1252ToUtf8(winPath).c_str());
 }
@@ -47,10 +61,13 @@ void Say(const char* what, const std::string& winPath) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    int status = 0;
+    if (velt::AnswerStandardOption(argc, argv, kTool, status)) return status;
     std::string argument;
     for (int i = 1; i < argc; ++i) argument += (i > 1 ? " " : "") + std::string(argv[i]);
-    if (argument.empty()) {
-        std::fprintf(stderr, "usage: VELTFix.exe UTILITY_PATH\n");
+    // Its exit status 2 has a meaning of its own: a wrong usage is 1 here.
+    if (argument.empty() || velt::IsLongOption(argv[1])) {
+        velt::UsageError(kTool, argument.empty() ? "missing UTILITY_PATH" : "unrecognized option '" + argument + "'");
         return 1;
     }
     const std::string target = UtilityWinPath(argument);

@@ -10,17 +10,27 @@
 #include <string>
 
 #include "patch/signature.h"
+#include "platform/core/tool_options.h"
 #include "platform/files/host_files.h"
 #include "platform/system/personality.h"
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: veltkey make PRIVATE_FILE PUBLIC_FILE\n"
-                 "       veltkey sign PRIVATE_FILE ARCHIVE [NAME]\n");
-    return 2;
-}
+const velt::ToolText kTool{
+    "veltkey",
+    "usage: veltkey make PRIVATE_FILE PUBLIC_FILE\n"
+    "       veltkey sign PRIVATE_FILE ARCHIVE [NAME]",
+    "Makes the Ed25519 key pair that update archives are signed with, and signs them.\n"
+    "\n"
+    "  make  writes a new private key (64 hex digits) to PRIVATE_FILE, readable by its\n"
+    "        owner only (an existing file is never overwritten), and the public key\n"
+    "        to PUBLIC_FILE and standard output: the value of the setting SigningKey.\n"
+    "  sign  writes ARCHIVE.SIG, the signature of ARCHIVE under NAME, the name it has\n"
+    "        on the update server (default: ARCHIVE's file name).\n"
+    "\n"
+    "Exit status: 0 done, 1 a file could not be read or written, 2 wrong usage.\n"};
+
+void SayFileError(const std::string& file, const std::string& reason) { velt::SayFileError(kTool, file, reason); }
 
 int Make(const std::string& privatePath, const std::string& publicPath) {
     SigningSeed seed{};
@@ -32,11 +42,11 @@ int Make(const std::string& privatePath, const std::string& publicPath) {
     std::string error;
     if (!velt::files::CreateNewHostFile(privatePath, HexKey(seed) + "\n", velt::files::HostAccess::OwnerOnly,
                                         &error)) {
-        std::fprintf(stderr, "veltkey: cannot make %s (%s)\n", privatePath.c_str(), error.c_str());
+        SayFileError(privatePath, error);
         return 1;
     }
-    if (!velt::files::WriteHostFile(publicPath, HexKey(key) + "\n")) {
-        std::fprintf(stderr, "veltkey: cannot write %s\n", publicPath.c_str());
+    if (!velt::files::WriteHostFile(publicPath, HexKey(key) + "\n", velt::files::HostAccess::Shared, &error)) {
+        SayFileError(publicPath, error);
         return 1;
     }
     std::printf("%s\n", HexKey(key).c_str());
@@ -44,10 +54,14 @@ int Make(const std::string& privatePath, const std::string& publicPath) {
 }
 
 int Sign(const std::string& privatePath, const std::string& archive, std::string name) {
-    std::string text;
+    std::string text, error;
     SigningSeed seed{};
-    if (!velt::files::ReadHostFile(privatePath, text) || !ParseHexKey(text, seed)) {
-        std::fprintf(stderr, "veltkey: %s holds no private key\n", privatePath.c_str());
+    if (!velt::files::ReadHostFile(privatePath, text, &error)) {
+        SayFileError(privatePath, error);
+        return 1;
+    }
+    if (!ParseHexKey(text, seed)) {
+        SayFileError(privatePath, "holds no private key");
         return 1;
     }
     if (name.empty()) {
@@ -55,9 +69,9 @@ int Sign(const std::string& privatePath, const std::string& archive, std::string
         name = slash == std::string::npos ? archive : archive.substr(slash + 1);
     }
     CArchiveSigner signer(name);
-    if (!velt::files::ReadHostFilePieces(archive,
-                                         [&](const char* data, std::size_t size) { signer.Update(data, size); })) {
-        std::fprintf(stderr, "veltkey: cannot read %s\n", archive.c_str());
+    if (!velt::files::ReadHostFilePieces(
+            archive, [&](const char* data, std::size_t size) { signer.Update(data, size); }, &error)) {
+        SayFileError(archive, error);
         return 1;
     }
     ArchiveSignature signature{};
@@ -66,9 +80,10 @@ int Sign(const std::string& privatePath, const std::string& archive, std::string
         return 1;
     }
     const std::string out = archive + kSignatureExtension;
-    if (!velt::files::WriteHostFile(out, std::string_view(reinterpret_cast<const char*>(signature.data()),
-                                                          signature.size()))) {
-        std::fprintf(stderr, "veltkey: cannot write %s\n", out.c_str());
+    if (!velt::files::WriteHostFile(out,
+                                    std::string_view(reinterpret_cast<const char*>(signature.data()), signature.size()),
+                                    velt::files::HostAccess::Shared, &error)) {
+        SayFileError(out, error);
         return 1;
     }
     return 0;
@@ -78,9 +93,13 @@ int Sign(const std::string& privatePath, const std::string& archive, std::string
 
 int main(int argc, char** argv) {
     velt::DisableCoreDumps();  // it reads the private signing key
-    if (argc < 2) return Usage();
+    int status = 0;
+    if (velt::AnswerStandardOption(argc, argv, kTool, status)) return status;
+    if (argc < 2) return velt::UsageError(kTool, "missing command");
     const std::string command = argv[1];
+    if (velt::IsLongOption(argv[1])) return velt::UsageError(kTool, "unrecognized option '" + command + "'");
     if (command == "make" && argc == 4) return Make(argv[2], argv[3]);
     if (command == "sign" && (argc == 4 || argc == 5)) return Sign(argv[2], argv[3], argc == 5 ? argv[4] : "");
-    return Usage();
+    if (command != "make" && command != "sign") return velt::UsageError(kTool, "unknown command '" + command + "'");
+    return velt::UsageError(kTool, "wrong number of arguments for " + command);
 }

@@ -356,7 +356,7 @@ int RegTool::Delete(const Options& o) {
 
 int RegTool::Import(const Options& o) {
     std::string text, error;
-    if (!velt::files::ReadHostFile(o.file.host, text)) return Fail("Error opening the file. There may be a disk or file system error.");
+    if (!velt::files::ReadHostFile(o.file.host, text, &error)) return Fail(o.file.text + ": " + error);
     if (!velt::ImportRegText(text, error)) return Fail(o.file.text + ": " + error);
     Say(std::string(kDone) + "\n");
     return 0;
@@ -374,8 +374,8 @@ int RegTool::Export(const Options& o) {
         return 0;
     }
     // The export may hold the update password: it is the owner's alone.
-    if (!velt::files::WriteHostFile(o.file.host, text, velt::files::HostAccess::OwnerOnly))
-        return Fail("Error opening the file. There may be a disk or file system error.");
+    if (!velt::files::WriteHostFile(o.file.host, text, velt::files::HostAccess::OwnerOnly, &error))
+        return Fail(o.file.text + ": " + error);
     Say(std::string(kDone) + "\n");
     return 0;
 }

@@ -141,9 +141,13 @@ TEST(Veltreg, MalformedImportNamesTheLineAndChangesNothing) {
     EXPECT_EQ(r.err, "ERROR: " + file + ": Line 4: dword: needs one to eight hex digits\n");
     EXPECT_EQ(ReadSz("SOFTWARE\\KestroWorks\\VELTPatch", "UpdateUser"), "update");
 
+    // A file that cannot be read or written is named with the system's reason.
     r = Veltreg({"import", velt::RootDir() + "/missing.reg"});
     EXPECT_EQ(r.exit, 1);
-    EXPECT_EQ(r.err, "ERROR: Error opening the file. There may be a disk or file system error.\n");
+    EXPECT_EQ(r.err, "ERROR: " + velt::RootDir() + "/missing.reg: No such file or directory\n");
+    r = Veltreg({"export", "HKLM\\SOFTWARE", velt::RootDir() + "/no/such/dir.reg"});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err, "ERROR: " + velt::RootDir() + "/no/such/dir.reg: No such file or directory\n");
 }
 
 TEST(Veltreg, FreshRootShowsTheDefaults) {
