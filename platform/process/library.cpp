@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "platform/core/own_modules.h"
 #include "platform/core/root.h"
 
 namespace velt {
@@ -29,9 +30,13 @@ HMODULE LoadLibraryA(LPCSTR fileName) {
         SetLastError(fileName ? ERROR_MOD_NOT_FOUND : ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    std::string exe = velt::OwnExecutableHostPath();
-    std::string beside = exe.substr(0, exe.rfind('/') + 1) + host;
-    void* module = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Our own modules lie beside the program; only those are looked for there,
+    // so one missing from the list fails here at once, not first when installed.
+    void* module = nullptr;
+    if (velt::IsOwnModule(host)) {
+        std::string exe = velt::OwnExecutableHostPath();
+        module = dlopen((exe.substr(0, exe.rfind('/') + 1) + host).c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
     if (!module) module = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
         SetLastError(ERROR_MOD_NOT_FOUND);
