@@ -151,6 +151,16 @@ programs="$prefix/libexec/veltpat"
 for command in "$prefix"/bin/*; do check_options "$command" "$(basename "$command")" 2; done
 check_options "$programs/veltcmd" veltcmd 2
 check_options "$programs/VELTFix.exe" VELTFix.exe 1   # its 2 means "no new utility"
+check_options "$programs/velthelp" velthelp 2
+# The help viewer without a display says so and ends with 1, as the utility does.
+status=0; env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$programs/velthelp" "$programs/VELTPat.hlp" \
+  2>"$work/err" || status=$?
+[ "$status" = 1 ] && grep -q "cannot connect to the display" "$work/err" ||
+  fail "velthelp without a display: status $status, $(cat "$work/err")"
+# The utility's usage goes to the terminal without a window (no display needed).
+status=0; env -u DISPLAY "$prefix/bin/veltpat" --help >"$work/out" 2>&1 || status=$?
+[ "$status" = 0 ] && grep -q "registry.db" "$work/out" && grep -q "VELTPatch.log" "$work/out" &&
+  grep -q "VELTPAT_ROOT" "$work/out" || fail "veltpat --help: status $status, $(cat "$work/out")"
 
 # Every shared library of the program's directory loads there, with what it needs.
 for module in "$programs"/*.so; do

@@ -250,7 +250,8 @@ std::vector<uint32_t> FindClientWindows(const std::string& cls, const std::strin
     Connection x;
     if (!x.ok()) return found;
     x.Walk(x.root, [&](xcb_window_t w) {
-        if (ClassPart(x.Property(w, XCB_ATOM_WM_CLASS)) == cls && x.Property(w, XCB_ATOM_WM_NAME) == title &&
+        if ((cls.empty() || ClassPart(x.Property(w, XCB_ATOM_WM_CLASS)) == cls) &&
+            x.Property(w, XCB_ATOM_WM_NAME) == title &&
             x.Viewable(w))
             found.push_back(w);
     });

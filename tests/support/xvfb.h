@@ -78,7 +78,8 @@ private:
 };
 
 // Client windows with this class and title (WM_CLASS class part, WM_NAME)
-// that are mapped on $DISPLAY, searched through the whole window tree.
+// that are mapped on $DISPLAY, searched through the whole window tree. An
+// empty class matches any.
 std::vector<uint32_t> FindClientWindows(const std::string& cls, const std::string& title);
 
 }  // namespace velt::test
