@@ -178,9 +178,11 @@ DWORD CFetchJob::Stop(DWORD timeoutMs) {
             CopyShared();
             m_shared.cancel = 1;
             ReleaseMutex(m_shared.lock);
-        } else {
-            Terminate();
         }
+        // A worker inside a blocking call (libcurl waiting for a server's
+        // final reply) sees the flag only after it: closing its session
+        // ends that call at once.
+        if (m_dwDone != 1) Terminate();
     }
     DWORD result = WaitForSingleObject(m_hThread, timeoutMs);
     if (result == WAIT_TIMEOUT) {

@@ -262,7 +262,12 @@ bool CVELTInternetHook::RetrieveFile(const std::string& serverPath, const std::s
         // The block lands where the writer gathers; only Commit makes it part of the file.
         char* block = local.Space();
         DWORD got = 0;
-        const bool read = InternetReadFile(reading_, block, kTransferBlockSize, &got);
+        // The last block asks for no more than is missing: a server that
+        // holds its final reply back cannot hold the file's last bytes too.
+        const DWORD want = listedSize >= 0 && listedSize - received < kTransferBlockSize
+                               ? static_cast<DWORD>(listedSize - received)
+                               : kTransferBlockSize;
+        const bool read = InternetReadFile(reading_, block, want, &got);
         // A dropped data or control connection, or data that ends short of
         // its listed size: the rest comes from where the file stands. A
         // server gone silent or too slow is not asked again.

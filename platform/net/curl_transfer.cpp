@@ -25,6 +25,9 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
 }
 
 constexpr auto kWaitCallbackInterval = std::chrono::milliseconds(100);
+// libcurl asks after each second of silence; a reply in flight comes sooner.
+constexpr auto kFinalReplyGrace = std::chrono::milliseconds(500);
+constexpr auto kSatisfiedReaderGrace = std::chrono::seconds(3);
 
 struct WaitCallback {
     VELT_NET_WAIT_CALLBACK callback = nullptr;
@@ -143,10 +146,23 @@ size_t Transfer::OnWrite(char* data, size_t size, size_t count, void* self) {
     return n;
 }
 
-int Transfer::OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+int Transfer::OnProgress(void* self, curl_off_t total, curl_off_t now_, curl_off_t, curl_off_t) {
     auto* t = static_cast<Transfer*>(self);
     if (t->StopWanted()) return 1;
     const auto now = std::chrono::steady_clock::now();
+    // Every byte the server announced is in and its final reply does not
+    // come: the file is whole by its size, whatever the reply would say.
+    if (t->ftp_ && t->transferReply_ && total > 0 && now_ >= total && now - t->lastActivity_ >= kFinalReplyGrace) {
+        t->wholeBySize_ = true;
+        return 1;
+    }
+    // The reader has what it waits for, and libcurl still holds the call
+    // (only a wait for a final reply holds it that long): the reader gets
+    // its bytes now, and the transfer ends unconfirmed.
+    if (t->ftp_ && t->until_ && (*t->until_)() && now - t->lastActivity_ >= kSatisfiedReaderGrace) {
+        t->unconfirmed_ = true;
+        return 1;
+    }
     if (t->driving_ && now - t->lastWaitCallback_ >= kWaitCallbackInterval) {
         t->lastWaitCallback_ = now;
         CallWaitCallback();
@@ -208,6 +224,7 @@ size_t Transfer::Take(char* out, size_t count) {
 }
 
 void Transfer::Finish(CURLcode code) {
+    if (wholeBySize_ && code == CURLE_ABORTED_BY_CALLBACK) code = CURLE_OK;
     if (added_) curl_multi_remove_handle(pool_->Multi(), easy_);
     added_ = false;
     done_ = true;
@@ -236,16 +253,23 @@ DWORD Transfer::Failure() const {
     return WinInetErrorFor(o);
 }
 
+// A Drive may run inside another one's wait callback: each restores what
+// it found.
 struct DriveScope {
-    explicit DriveScope(Transfer& t) : transfer(t) {
+    DriveScope(Transfer& t, const std::function<bool()>& until)
+        : transfer(t), wasDriving(t.driving_), outerUntil(t.until_) {
         t.driving_ = true;
+        t.until_ = &until;
         ++t.pool_->driven_;
     }
     ~DriveScope() {
         --transfer.pool_->driven_;
-        transfer.driving_ = false;
+        transfer.driving_ = wasDriving;
+        transfer.until_ = outerUntil;
     }
     Transfer& transfer;
+    bool wasDriving;
+    const std::function<bool()>* outerUntil;
 };
 
 bool Transfer::Drive(const std::function<bool()>& until, DWORD* error) {
@@ -257,7 +281,7 @@ bool Transfer::Drive(const std::function<bool()>& until, DWORD* error) {
     }
     const auto start = Clock::now();
     lastWaitCallback_ = start;
-    DriveScope scope(*this);
+    DriveScope scope(*this, until);
     for (;;) {
         if (StopWanted()) {
             if (!done_ || Succeeded()) Abort(CURLE_ABORTED_BY_CALLBACK, ERROR_INTERNET_OPERATION_CANCELLED);

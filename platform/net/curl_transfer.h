@@ -133,6 +133,9 @@ private:
     std::chrono::steady_clock::time_point lastActivity_;
     std::chrono::steady_clock::time_point lastWaitCallback_;
     bool driving_ = false;  // inside Drive: the wait callback may run
+    bool wholeBySize_ = false;  // ended without the final reply, every byte in
+    bool unconfirmed_ = false;  // ended without the final reply, the reader served
+    const std::function<bool()>* until_ = nullptr;  // what the running Drive waits for
 
     std::string buffer_;
     size_t readPos_ = 0;

@@ -1,5 +1,7 @@
 // Fetch jobs against real servers: HTTP, FTP with and without a login, and
 // local files; their failures, bounds and stops.
+#include <chrono>
+#include <cstdio>
 #include <future>
 #include <thread>
 #include <vector>
@@ -7,6 +9,7 @@
 #include "platform/process/threads.h"
 #include "tests/inet/inet_test_support.h"
 #include "tests/support/tasks.h"
+#include "tests/support/xvfb.h"
 
 namespace velt::test {
 namespace {
@@ -285,6 +288,32 @@ TEST_F(FetchJobTest, StopEndsAWorkerBlockedOnASilentServer) {
         job.reset();  // stops it if need be, and waits for the worker
         EXPECT_EQ(TaskCountOnceReaped(before), before);
     }
+}
+
+// A server that sends a picture whole and never its final reply (nor its
+// size) holds the worker inside libcurl for a minute; a stop ends it at once.
+TEST_F(FetchJobTest, StopEndsAWorkerWaitingForAFinalReplyThatNeverComes) {
+    Put("held.jpg", Pattern(3000));
+    FtpServer ftp(FtpOptions(served_, "banner", "xyz", R"({"withhold_226": ["held.jpg"], "refuse_size": true})"));
+    ASSERT_TRUE(ftp.Start()) << ftp.Error();
+    const int before = SettledTaskCount();
+    auto job = std::make_unique<CFetchJob>(FtpUrl(ftp, "/held.jpg").c_str(), "C:\\cache", "held.jpg", "", "banner",
+                                           "xyz");
+    job->Start();
+    ASSERT_TRUE(WaitUntil([&] { return ftp.LogContains("withheld_226"); }, 20000));
+    DWORD status = 0, done = 0;
+    job->GetStatus(&status, &done, nullptr);
+    ASSERT_EQ(done, 0u);  // still waiting for the reply
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(job->Stop(3000), WAIT_OBJECT_0);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("stop of a worker waiting for 226: %.3f s\n", seconds);
+    EXPECT_LT(seconds, 10.0);  // a hang guard; the wait inside libcurl is a minute
+    job->GetStatus(&status, nullptr, nullptr);
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(job->DetachFile(), nullptr);
+    job.reset();
+    EXPECT_EQ(TaskCountOnceReaped(before), before);
 }
 
 TEST_F(FetchJobTest, StopOnAFinishedJobOnlyWaits) {

@@ -10,6 +10,7 @@ script changes its behaviour:
                                       or the whole session
   "cut_once":    true                 cut only the first download of each name
   "withhold_226": ["NAME", ...]       send these whole but never the final "226"
+  "refuse_size": true                 SIZE answers 502 (the size is only listed)
   "refuse":      ["NAME", ...]        RETR of these answers 550
   "dos_listing": true                 IIS-style "12-31-97  01:00PM  1234 NAME"
   "list_sizes":  {"NAME": 999}        size to show in the listing instead of the real one
@@ -136,6 +137,12 @@ class ScriptedHandler(FTPHandler):
             return
         self._retr_name = os.path.basename(file)
         return FTPHandler.ftp_RETR(self, file)
+
+    def ftp_SIZE(self, path):
+        if SCRIPT.get("refuse_size"):
+            self.respond("502 SIZE not implemented (test script).")
+            return
+        return FTPHandler.ftp_SIZE(self, path)
 
     def respond(self, resp, logfun=None):
         if resp.startswith("226 Transfer complete") and \

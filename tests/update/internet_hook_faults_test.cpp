@@ -430,19 +430,20 @@ TEST_F(SessionFaults, RequireTlsWithTlsLogsIn) {
 }
 
 
-// A server that sends more than it listed is cut off at the listed size; one
-// whose file has no listed size ("VERSION.INI") at 8 MiB.
+// A server that sends more than it listed is cut off at the listed size (the
+// signature then judges those bytes); one whose file has no listed size
+// ("VERSION.INI") at 8 MiB.
 TEST_F(SessionFaults, TransfersStopAtTheirSize) {
     Put("private/update/GAME/1005ABCD.EXE", Pattern(200000));
     Put("private/update/GAME/VERSION.INI", "[VerRef]\r\n1.0.0.0=1.0.0.2\r\n" + Pattern(9 * 1024 * 1024));
     ASSERT_TRUE(Serve(ServerKind::Pyftpdlib));
     CVELTInternetHook hook(&owner_);
     ASSERT_TRUE(hook.OpenSession());
-    EXPECT_FALSE(hook.RetrieveFile("/GAME/1005ABCD.EXE", "C:\\DL\\1005ABCD.EXE", 1000));
+    EXPECT_TRUE(hook.RetrieveFile("/GAME/1005ABCD.EXE", "C:\\DL\\1005ABCD.EXE", 1000));
     ASSERT_FALSE(owner_.progress.empty());
-    EXPECT_LE(owner_.progress.back(), 1000u);
-    EXPECT_LE(std::filesystem::file_size(HostC("DL/1005ABCD.EXE")), 1000u);
-    EXPECT_TRUE(LogHas("More data than listed - Closing connection"));
+    EXPECT_EQ(owner_.progress.back(), 1000u);
+    EXPECT_EQ(std::filesystem::file_size(HostC("DL/1005ABCD.EXE")), 1000u);
+    EXPECT_FALSE(hook.HasConnection());
 
     owner_.progress.clear();
     CVELTProduct p = Product("GAME", "0.0.0.0");

@@ -56,7 +56,7 @@ TEST_F(Resume, CutNearTheEndContinuesWithRestAndFetchesOnlyTheRest) {
         ASSERT_TRUE(hook.OpenSession());
         const std::string local = std::string("C:\\DL\\") + k.name;
         ASSERT_TRUE(hook.RetrieveFile(std::string("/GAME/") + k.name, local, kSize));
-        EXPECT_EQ(ReadHostFile(HostC(std::string("DL/") + k.name)), data);
+        EXPECT_TRUE(ReadHostFile(HostC(std::string("DL/") + k.name)) == data);
         // One transfer for the page: started and ended once, the progress
         // going on from the cut instead of starting over.
         EXPECT_EQ(owner_.Count("started"), 1u);
