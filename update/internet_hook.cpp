@@ -12,6 +12,7 @@
 #include "platform/dialogs/message_box.h"
 #include "platform/user/win_app.h"
 #include "update/local_file_writer.h"
+#include "update/partial_download.h"
 #include "update/server_names.h"
 #include "update/tls_hosts.h"
 
@@ -198,7 +199,7 @@ void CVELTInternetHook::LogServerReply() {
 }
 
 bool CVELTInternetHook::RetrieveFile(const std::string& serverPath, const std::string& localPath,
-                                     std::int64_t listedSize) {
+                                     std::int64_t listedSize, bool keepPartial) {
     const std::int64_t most = listedSize >= 0 ? listedSize : kMostUnlistedBytes;
     BusyCursor busy;
     Login();
@@ -206,15 +207,49 @@ bool CVELTInternetHook::RetrieveFile(const std::string& serverPath, const std::s
     const std::string fullPath = std::string(kUpdateRoot) + serverPath;
     LogPrintf("Looking for %s\n", fullPath.c_str());
 
+    // A partial file of an earlier run goes on where it stands when the
+    // server's file is still the one it is part of.
+    PartialRecord record;
+    record.serverPath = serverPath;
+    record.size = listedSize;
+    const bool recorded = keepPartial && listedSize > 0 && connection_ && ServerFileTime(fullPath, &record.time);
+    std::int64_t offset = 0;
+    if (recorded) {
+        std::string why;
+        offset = ContinuableBytes(localPath, record, &why);
+        if (offset > 0)
+            LogPrintf("Partial download %s continued from %lld bytes\n", localPath.c_str(),
+                      static_cast<long long>(offset));
+        else if (why != "no readable record" || GetFileAttributesA(localPath.c_str()) != INVALID_FILE_ATTRIBUTES)
+            LogPrintf("Partial download %s not continued: %s\n", localPath.c_str(), why.c_str());
+    }
     CLocalFileWriter local;
-    if (!local.Create(localPath)) {
+    if (!(offset > 0 ? local.Continue(localPath, offset) : local.Create(localPath))) {
         LogPrintf("Can't create the local file %s\n", localPath.c_str());
         return false;
     }
     LogPrintf("Local patch name %s\n", localPath.c_str());
     owner_->ShowStatus("Aktualisierungsdatei-Informationen werden verifiziert.");
+    record.written = offset;
+    if (recorded) WritePartialRecord(localPath, record);
+    else if (keepPartial) DeletePartialRecord(localPath);
 
-    HINTERNET file = OpenServerFile(fullPath, 0);
+    HINTERNET file = OpenServerFile(fullPath, offset);
+    if (!file && offset > 0) {
+        // A server without REST: the whole file, from a new login.
+        if (GetLastError() == ERROR_INTERNET_EXTENDED_ERROR) LogServerReply();
+        LogPrintf("The server does not continue %s: fetching it whole\n", fullPath.c_str());
+        offset = record.written = 0;
+        WritePartialRecord(localPath, record);
+        CloseConnection();
+        if (!local.Create(localPath)) {
+            LogPrintf("Can't create the local file %s\n", localPath.c_str());
+            return false;
+        }
+        Connect();
+        file = OpenServerFile(fullPath, 0);
+    }
+    resumed_ = offset > 0;
     if (!file) {
         if (GetLastError() == ERROR_INTERNET_EXTENDED_ERROR) LogServerReply();
         local.Close();  // stays behind empty
@@ -233,7 +268,16 @@ bool CVELTInternetHook::RetrieveFile(const std::string& serverPath, const std::s
 
     // After a failure the server file and the connection are closed at once
     // instead of staying open until the session ends.
+    std::int64_t received = offset;
+    std::int64_t written = offset;  // committed to the file
+    // What the record says is what the file holds at least.
+    auto note = [&] {
+        if (!recorded || !local.Drain()) return;
+        record.written = written;
+        WritePartialRecord(localPath, record);
+    };
     auto fail = [&](const char* line) {
+        note();
         local.Close();
         LogPrintf("%s", line);
         CloseReading();
@@ -245,12 +289,13 @@ bool CVELTInternetHook::RetrieveFile(const std::string& serverPath, const std::s
         CloseReading();
         CloseConnection();
         if (!local.Flush()) return fail("Can't write the file - Closing connection\n");
+        if (recorded && listedSize >= 0 && written == listedSize) DeletePartialRecord(localPath);
+        else note();
         owner_->TransferEnded();
         local.Close();
         return true;
     };
     static_assert(kTransferBlockSize <= CLocalFileWriter::kCapacity);
-    std::int64_t received = 0;
     ResumeTries tries;
     for (;;) {
         if (listedSize >= 0 && received == listedSize) {
@@ -287,6 +332,8 @@ bool CVELTInternetHook::RetrieveFile(const std::string& serverPath, const std::s
         }
         if (!read || got == 0 || owner_->StopRequested()) return finish();
         if (!local.Commit(got)) return fail("Can't write the file - Closing connection\n");
+        written = received;
+        if (recorded && written % kRecordStride < got) note();
         if (pumpStride_.Step()) Pump();
     }
 }
@@ -297,6 +344,22 @@ HINTERNET CVELTInternetHook::OpenServerFile(const std::string& fullPath, std::in
         if (!FtpCommandA(connection_, FALSE, FTP_TRANSFER_TYPE_BINARY, rest.c_str(), 0, nullptr)) return nullptr;
     }
     return FtpOpenFileA(connection_, fullPath.c_str(), GENERIC_READ, FTP_TRANSFER_TYPE_BINARY, 0);
+}
+
+bool CVELTInternetHook::ServerFileTime(const std::string& fullPath, std::string* time) {
+    const std::string command = "MDTM " + fullPath;
+    if (!FtpCommandA(connection_, FALSE, FTP_TRANSFER_TYPE_BINARY, command.c_str(), 0, nullptr)) return false;
+    DWORD code = 0;
+    char text[kReplyTextSize] = {};
+    DWORD length = sizeof text;
+    if (!InternetGetLastResponseInfoA(&code, text, &length)) return false;
+    const std::string reply(text, length);
+    // "213 YYYYMMDDhhmmss", perhaps with fractions of a second.
+    if (reply.size() < 18 || reply.compare(0, 4, "213 ") != 0) return false;
+    *time = reply.substr(4, 14);
+    for (char c : *time)
+        if (c < '0' || c > '9') return false;
+    return true;
 }
 
 bool CVELTInternetHook::ResumeAfterCut(const std::string& fullPath, std::int64_t received, ResumeTries& tries) {

@@ -58,7 +58,13 @@ public:
     // made, the server refuses the file, or a read or write fails. A server
     // that sends more than listedSize (kMostUnlistedBytes when the size is
     // not listed, below 0) is cut off there: false.
-    bool RetrieveFile(const std::string& serverPath, const std::string& localPath, std::int64_t listedSize = -1);
+    // With keepPartial (an archive of a listed size), a record beside the
+    // local file lets the next run continue a cut download, when the server's
+    // file has the same size and modification time.
+    bool RetrieveFile(const std::string& serverPath, const std::string& localPath, std::int64_t listedSize = -1,
+                      bool keepPartial = false);
+    // The last RetrieveFile continued a partial file of an earlier run.
+    bool LastRetrieveContinued() const { return resumed_; }
     // For a product without patch level: its level from the folder's
     // "VERSION.INI" by its Version, "0" when it has no key for it; the level
     // stays as it was when the file cannot be fetched whole. Always true.
@@ -71,6 +77,8 @@ public:
 
     // Tries to continue a cut transfer (with REST) before it fails.
     static constexpr int kResumeTries = 3;
+    // The record of a partial download is brought up to date this often.
+    static constexpr std::int64_t kRecordStride = 1024 * 1024;
 
 private:
     struct ResumeTries {
@@ -80,6 +88,8 @@ private:
     // Logs in without telling the user (see HasConnection); false only when
     // a server held to TLS refused it.
     bool Connect();
+    // The server's modification time of the file (MDTM), YYYYMMDDhhmmss.
+    bool ServerFileTime(const std::string& fullPath, std::string* time);
     // The server file, from offset on (REST) when that is above 0.
     HINTERNET OpenServerFile(const std::string& fullPath, std::int64_t offset);
     // Logs in anew and opens the file from received on; reading_ is then
@@ -101,6 +111,7 @@ private:
     bool clearLoginTold_ = false;  // a login without TLS was logged in this run
     HINTERNET reading_ = nullptr;  // the server file RetrieveFile reads
     bool stoppedWhileWaiting_ = false;
+    bool resumed_ = false;
     // On a fast line a block takes well under a microsecond: the interface
     // is pumped every few hundred microseconds there, after every block on
     // a slow one.

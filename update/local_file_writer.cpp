@@ -1,5 +1,6 @@
 #include "update/local_file_writer.h"
 
+#include "platform/core/last_error.h"
 #include "platform/files/files.h"
 
 bool CLocalFileWriter::Create(const std::string& path) {
@@ -13,6 +14,27 @@ bool CLocalFileWriter::Create(const std::string& path) {
     HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, &security, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
+    file_ = h;
+    gathered_.resize(2 * kCapacity);
+    used_ = 0;
+    return true;
+}
+
+bool CLocalFileWriter::Continue(const std::string& path, std::int64_t offset) {
+    Close();
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    LONG high = static_cast<LONG>(offset >> 32);
+    if (SetFilePointer(h, static_cast<LONG>(offset & 0xFFFFFFFF), &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
+        GetLastError() != NO_ERROR) {
+        CloseHandle(h);
+        return false;
+    }
+    if (!SetEndOfFile(h)) {
+        CloseHandle(h);
+        return false;
+    }
     file_ = h;
     gathered_.resize(2 * kCapacity);
     used_ = 0;

@@ -4,6 +4,7 @@
 // stopped, failed) is the same as with a write per block.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ public:
     // Creates the file (an existing one is truncated), not shared, with a
     // handle that is not inherited; a link in its place is not followed.
     bool Create(const std::string& path);
+    // Opens an existing file (never through a link) cut to its first
+    // offset bytes, to go on writing after them.
+    bool Continue(const std::string& path, std::int64_t offset);
     // Room for the next block, up to kCapacity bytes, after what is gathered:
     // a download reads straight into it instead of copying each block over.
     // Valid until the next call; nothing of it counts before Commit.

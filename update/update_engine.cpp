@@ -17,6 +17,7 @@
 #include "resources/resource.h"
 #include "update/engine_texts.h"
 #include "update/internet_hook.h"
+#include "update/partial_download.h"
 
 namespace {
 
@@ -227,15 +228,18 @@ bool CVELTUpdateEngine::CheckProduct(CVELTInternetHook& hook, CVELTProduct& scra
         const std::string localDir = product.Directory + "~VELTPat\\";
         CreateDirectoryPath(product.Directory);
         // Ours alone and empty: nothing left there (a link from an earlier
-        // archive, a file of someone else's) can redirect what comes.
-        if (!velt::MakePrivateDirectory(localDir) || !velt::EmptyDirectory(localDir)) {
+        // archive, a file of someone else's) can redirect what comes. A
+        // partial archive of this name and its record stay, to be continued.
+        const std::string archiveName = LastServerComponent(product.DirName);
+        if (!velt::MakePrivateDirectory(localDir) ||
+            !velt::EmptyDirectory(localDir, PartialDownloadNames(localDir, archiveName))) {
             LogPrintf("Download directory refused: %s\n", localDir.c_str());
             view_.SetRowStatus(row, status_word::kFailed);
             product.PatchPath.clear();
             WriteCheckDate(product);
             return true;
         }
-        product.PatchPath = localDir + LastServerComponent(product.DirName);
+        product.PatchPath = localDir + archiveName;
         scratch.PatchPath = product.PatchPath.substr(0, product.PatchPath.size() - 3) + "TXT";
         OfferInformationText(hook, scratch, product, index, row);
 
@@ -297,12 +301,29 @@ CVELTUpdateEngine::Download CVELTUpdateEngine::FetchArchive(CVELTInternetHook& h
         signingNotSetUp_ = true;
         return Download::Failed;
     }
-    const bool retrieved = hook.RetrieveFile(serverPath, localPath, listedSize);
+    // A continued archive that fails its signature is fetched whole once.
+    for (bool whole = false;; whole = true) {
+        bool continued = false;
+        const Download result = FetchArchiveOnce(hook, serverPath, localPath, listedSize, &continued);
+        if (result != Download::Failed || whole || !continued) return result;
+        LogPrintf("Continued download of %s refused: fetching it whole\n", serverPath.c_str());
+        DeletePartialRecord(localPath);
+        DeleteFileA(localPath.c_str());
+    }
+}
+
+CVELTUpdateEngine::Download CVELTUpdateEngine::FetchArchiveOnce(CVELTInternetHook& hook,
+                                                                const std::string& serverPath,
+                                                                const std::string& localPath, DWORD listedSize,
+                                                                bool* continued) {
+    const bool retrieved = hook.RetrieveFile(serverPath, localPath, listedSize, true);
+    *continued = hook.LastRetrieveContinued();
     if (Cancelled) return Download::Stopped;
     const std::int64_t size = LocalFileSize(localPath);
     if (!retrieved || size != static_cast<std::int64_t>(listedSize)) {
         LogPrintf("Download failed %s: %lld of %lu bytes\n", serverPath.c_str(), static_cast<long long>(size),
                   static_cast<unsigned long>(listedSize));
+        DeletePartialRecord(localPath);
         DeleteFileA(localPath.c_str());
         return Download::Failed;
     }

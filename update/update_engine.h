@@ -93,6 +93,9 @@ private:
     // set up nothing is downloaded.
     Download FetchArchive(CVELTInternetHook& hook, const std::string& serverPath, const std::string& localPath,
                           DWORD listedSize);
+    // *continued: the archive went on from a partial file of an earlier run.
+    Download FetchArchiveOnce(CVELTInternetHook& hook, const std::string& serverPath, const std::string& localPath,
+                              DWORD listedSize, bool* continued);
     void WriteCheckDate(const CVELTProduct& product);
     // A row's status, also kept for a second record of the same product.
     void SetRow(int row, const char* word);

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 
 #include "platform/core/root.h"
@@ -301,6 +303,41 @@ TEST_P(BrokenDownload, IsNotApplied) {
 INSTANTIATE_TEST_SUITE_P(Scripts, BrokenDownload,
                          testing::Values(R"({"cut": {"1005ABCD.EXE": 1000}, "cut_mode": "data"})",
                                          R"({"list_sizes": {"1005ABCD.EXE": 999999}})"));
+
+// A partial archive left by a cut run, with its record, whose bytes are not
+// the server's: continued, refused by the signature, then fetched whole.
+TEST_F(UpdateEngine, ContinuedArchiveWithWrongBytesIsFetchedWhole) {
+    AddProduct("Alpha", "ALPHA", "1.0.0.5");
+    std::string payload(200 * 1024, '\0');
+    for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const std::string archive = PutArchive("ALPHA", "1005ABCD.EXE", "A.DAT", payload, "1.0.0.6");
+    SERVE_OR_SKIP(ServerKind::Pyftpdlib);
+    const std::string served = root_ + "/private/update/ALPHA/1005ABCD.EXE";
+    const auto stamp = std::filesystem::last_write_time(served);
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(
+        std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+            stamp - std::filesystem::file_time_type::clock::now() + std::chrono::system_clock::now()));
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char time[16];
+    std::strftime(time, sizeof time, "%Y%m%d%H%M%S", &utc);
+    const size_t half = archive.size() / 2;
+    WriteHostFile(ProductHost("ALPHA", "~VELTPat/1005ABCD.EXE"), std::string(half, 'X'));
+    WriteHostFile(ProductHost("ALPHA", "~VELTPat/1005ABCD.EXE.RESUME"),
+                  "[Resume]\r\nServer=/ALPHA/1005ABCD.EXE\r\nSize=" + std::to_string(archive.size()) +
+                      "\r\nTime=" + time + "\r\nWritten=" + std::to_string(half) + "\r\n");
+    Run();
+    EXPECT_EQ(RowWords(), (std::vector<std::string>{sw::kFetched}));
+    EXPECT_TRUE(LogHas("Partial download C:\\GAMES\\ALPHA\\~VELTPat\\1005ABCD.EXE continued from " +
+                       std::to_string(half) + " bytes"))
+        << testing::PrintToString(LogLines());
+    EXPECT_TRUE(LogHas("Continued download of /ALPHA/1005ABCD.EXE refused: fetching it whole"));
+    EXPECT_TRUE(ReadHostFile(ProductHost("ALPHA", "~VELTPat/1005ABCD.EXE")) == archive);
+    EXPECT_FALSE(fs::exists(ProductHost("ALPHA", "~VELTPat/1005ABCD.EXE.RESUME")));
+    Apply();
+    EXPECT_EQ(RowWords(), (std::vector<std::string>{sw::kApplied}));
+    EXPECT_TRUE(ReadHostFile(ProductHost("ALPHA", "A.DAT")) == payload);
+}
 
 TEST_F(UpdateEngine, CrossReferenceShowsNoStaleSize) {
     AddProduct("Alpha", "ALPHA", "0.0.0.0");

@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 #include <filesystem>
 
 #include "common/instance_guard.h"
 #include "tests/support/temp_root.h"
+#include "tests/support/xvfb.h"
 #include "tests/update/session_fixture.h"
 #include "update/update_settings.h"
 
@@ -23,7 +25,7 @@ struct CheckRun {
     std::string out;
 };
 
-CheckRun RunVeltcheck(const std::vector<std::string>& args, const std::string& outPath) {
+pid_t StartVeltcheck(const std::vector<std::string>& args, const std::string& outPath) {
     const std::string program = BinDir() + "/veltcheck";
     pid_t pid = fork();
     if (pid == 0) {
@@ -36,6 +38,11 @@ CheckRun RunVeltcheck(const std::vector<std::string>& args, const std::string& o
         execv(argv[0], argv.data());
         _exit(127);
     }
+    return pid;
+}
+
+CheckRun RunVeltcheck(const std::vector<std::string>& args, const std::string& outPath) {
+    const pid_t pid = StartVeltcheck(args, outPath);
     CheckRun run;
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -152,6 +159,81 @@ TEST_P(Veltcheck, DoesNotRunBesideTheUtility) {
 
 INSTANTIATE_TEST_SUITE_P(Servers, Veltcheck, testing::Values(ServerKind::Pyftpdlib, ServerKind::Vsftpd),
                          [](const auto& info) { return ServerKindName(info.param); });
+
+// A run killed during its download leaves the partial archive and its
+// record; the next run continues it with REST when the server's file is the
+// same one, and fetches it whole when the file changed or the record is gone.
+class VeltcheckKilled : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        WriteHostFile(HostC("SPIELE/CURRENT/KESTRO.INF"), "[Ident]\r\nVersion=1.0.0.0\r\nPatchVersion=1.0.0.9\r\n");
+        WriteHostFile(HostC("SPIELE/CURRENT/LANGUAGE.INF"), "[Ident]\r\nTitle=Current\r\nDirName=GAMEONE\r\n");
+    }
+    static constexpr size_t kSize = 1500000;
+    const std::string archive_ = HostC("SPIELE/CURRENT/~VELTPat/1009ABCD.EXE");
+};
+
+TEST_F(VeltcheckKilled, NextRunContinuesTheSameFileOnly) {
+    struct Case {
+        const char* name;
+        bool continued;
+    } cases[] = {{"same file", true}, {"changed file", false}, {"unreadable record", false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string first = Pattern(kSize);
+        Put("private/update/GAMEONE/1009ABCD.EXE", first);
+        const std::string served = root_ + "/private/update/GAMEONE/1009ABCD.EXE";
+        std::filesystem::last_write_time(served, std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
+        ASSERT_TRUE(Serve(ServerKind::Pyftpdlib, R"({"rate": 250000})"));
+        const pid_t pid = StartVeltcheck({"127.0.0.1", std::to_string(ftp_->Port()), "C:\\SPIELE\\CURRENT\\"},
+                                         dir_ + "/killed.out");
+        // Killed once a good part is on disk and recorded.
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                std::error_code ec;
+                return std::filesystem::file_size(archive_, ec) >= 400000 && !ec &&
+                       std::filesystem::exists(archive_ + ".RESUME");
+            },
+            30000));
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        const auto partial = std::filesystem::file_size(archive_);
+        ASSERT_LT(partial, kSize);
+
+        std::string expected = first;
+        if (std::string(k.name) == "changed file") {
+            expected = Pattern(kSize + 7).substr(7);
+            Put("private/update/GAMEONE/1009ABCD.EXE", expected);
+        } else if (std::string(k.name) == "unreadable record") {
+            WriteHostFile(archive_ + ".RESUME", "[Resume]\r\nSize=x\r\n");
+        }
+        ASSERT_TRUE(Serve(ServerKind::Pyftpdlib));
+        CheckRun run = RunVeltcheck({"127.0.0.1", std::to_string(ftp_->Port()), "C:\\SPIELE\\CURRENT\\"},
+                                    dir_ + "/second.out");
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        EXPECT_TRUE(ReadHostFile(archive_) == expected);
+        EXPECT_FALSE(std::filesystem::exists(archive_ + ".RESUME"));
+        std::vector<long long> rest, sent;
+        for (const auto& line : ftp_->LogLines()) {
+            // libcurl's probe for the file's time sends "REST 0".
+            if (line.find(R"("cmd": "REST")") != std::string::npos &&
+                std::atoll(line.c_str() + line.find(R"("arg": ")") + 8) > 0)
+                rest.push_back(std::atoll(line.c_str() + line.find(R"("arg": ")") + 8));
+            if (line.find(R"("event": "sent")") != std::string::npos && line.find("1009ABCD.EXE") != std::string::npos)
+                sent.push_back(std::atoll(line.c_str() + line.find(R"("bytes": )") + 10));
+        }
+        ASSERT_EQ(sent.size(), 1u);
+        if (k.continued) {
+            ASSERT_EQ(rest.size(), 1u);
+            EXPECT_GE(rest[0], 400000);
+            EXPECT_LE(rest[0], static_cast<long long>(partial));
+            EXPECT_LE(sent[0], static_cast<long long>(kSize) - rest[0]);
+        } else {
+            EXPECT_TRUE(rest.empty());
+        }
+    }
+}
 
 }  // namespace
 }  // namespace velt::test

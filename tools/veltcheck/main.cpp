@@ -25,6 +25,7 @@
 #include "products/product_readers.h"
 #include "tools/veltcheck/console_owner.h"
 #include "update/internet_hook.h"
+#include "update/partial_download.h"
 #include "update/update_settings.h"
 
 namespace {
@@ -197,7 +198,10 @@ int main(int argc, char** argv) {
     const std::string localDir = product.Directory + "~VELTPat\\";
     CreateDirectoryPath(product.Directory);
     // As the engine does: ours alone and empty, so that nothing left there redirects the download.
-    if (!velt::MakePrivateDirectory(localDir) || !velt::EmptyDirectory(localDir)) {
+    // A partial archive of an earlier run and its record stay, to be continued.
+    const std::string archiveName = AfterLastSlash(product.DirName);
+    if (!velt::MakePrivateDirectory(localDir) ||
+        !velt::EmptyDirectory(localDir, PartialDownloadNames(localDir, archiveName))) {
         PrintLine("Download directory refused: " + localDir);
         return kOtherFailure;
     }
@@ -217,7 +221,7 @@ int main(int argc, char** argv) {
     }
 
     owner.ExpectedSize = product.PatchSize;
-    if (!hook.RetrieveFile(product.DirName, product.PatchPath)) {
+    if (!hook.RetrieveFile(product.DirName, product.PatchPath, product.PatchSize, true)) {
         PrintLine("Archive not downloaded");
         return kOtherFailure;
     }
