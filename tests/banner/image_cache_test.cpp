@@ -133,6 +133,29 @@ TEST_F(CleanUp, OncePerCalendarDay) {
     EXPECT_TRUE(CleanUpCache(cache_, -1, false));
 }
 
+TEST_F(CleanUp, WithinARunTheLimitHoldsPlusThePictureInUse) {
+    SetNumber("Image Disk Limit", 1000);
+    SetNumber("Image Day Limit", 1);
+    // The picture in use is larger than the whole limit; an old one (beyond
+    // the day limit, which is the daily clean-up's) still fits.
+    std::string big = Picture("big.bmp", 2000, 0);
+    Picture("a600.bmp", 600, 10);
+    Picture("b500.bmp", 500, 20);
+    Picture("c300.bmp", 300, 3 * 86400);
+    SetString(kBannerKey, "Last Clean Up", "12/01/2026 10:00:00");
+    EXPECT_TRUE(HoldCacheToLimit(cache_, big));
+    EXPECT_TRUE(Exists("big.bmp"));
+    EXPECT_TRUE(HasRecord(big));
+    EXPECT_TRUE(Exists("a600.bmp"));
+    EXPECT_FALSE(Exists("b500.bmp"));
+    EXPECT_FALSE(HasRecord(cache_ + "b500.bmp"));
+    EXPECT_TRUE(Exists("c300.bmp"));
+    // The daily clean-up's own record is not touched.
+    std::string last;
+    ASSERT_TRUE(GetString(kBannerKey, "Last Clean Up", last));
+    EXPECT_EQ(last, "12/01/2026 10:00:00");
+}
+
 TEST_F(CleanUp, DiskBudgetNewestFirstEachOnItsOwn) {
     SetNumber("Image Disk Limit", 1000);
     Picture("a600.bmp", 600, 10);
