@@ -182,6 +182,8 @@ TEST(WineStore, KeysWrittenByWineAreRead) {
     }
     ASSERT_EQ(prefix.Wine({"reg", "add", "HKLM\\Software\\KestroWorks\\Only64", "/v", "x", "/d", "y", "/f", "/reg:64"}), 0);
     ASSERT_EQ(prefix.Wine({"reg", "add", "HKCU\\Software\\KestroWorks", "/v", "Player", "/d", "Ute", "/f"}), 0);
+    // Wow6432Node\Classes is one of Wine's links (to Classes\Wow6432Node).
+    ASSERT_EQ(prefix.Wine({"reg", "add", "HKLM\\Software\\Classes\\.kwx", "/ve", "/d", "kwxfile", "/f", "/reg:32"}), 0);
     prefix.WaitForServer();
 
     UsePrefix(prefix.Dir());
@@ -194,6 +196,7 @@ TEST(WineStore, KeysWrittenByWineAreRead) {
     }
     EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, "SOFTWARE\\KestroWorks\\Only64", "x").rc, ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(Read(HKEY_CURRENT_USER, "Software\\KestroWorks", "Player").data, Sz("Ute"));
+    EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\.kwx", nullptr).data, Sz("kwxfile"));
 
     // The product search walks the Setup key.
     HKEY setup;
