@@ -40,7 +40,8 @@ RegRoot SplitRootPath(std::string_view full, std::string& below) {
     std::string_view root = full.substr(0, sep);
     below = sep == std::string_view::npos ? std::string() : std::string(full.substr(sep + 1));
     if (EqualsNoCase(root, "HKEY_LOCAL_MACHINE") || EqualsNoCase(root, "HKLM")) return RegRoot::LocalMachine;
-    for (std::string_view other : {"HKEY_CLASSES_ROOT", "HKCR", "HKEY_CURRENT_USER", "HKCU", "HKEY_USERS", "HKU",
+    if (EqualsNoCase(root, "HKEY_CURRENT_USER") || EqualsNoCase(root, "HKCU")) return RegRoot::CurrentUser;
+    for (std::string_view other : {"HKEY_CLASSES_ROOT", "HKCR", "HKEY_USERS", "HKU",
                                    "HKEY_CURRENT_CONFIG", "HKCC", "HKEY_PERFORMANCE_DATA", "HKEY_DYN_DATA"})
         if (EqualsNoCase(root, other)) return RegRoot::Other;
     return RegRoot::Invalid;

@@ -20,11 +20,11 @@ std::string FoldName(std::string_view name);
 // The time now as a FILETIME (100 ns since 1601), as keys record changes.
 std::uint64_t NowFileTime();
 
-enum class RegRoot { LocalMachine, Other, Invalid };
+enum class RegRoot { LocalMachine, CurrentUser, Other, Invalid };
 
-// Splits "HKEY_LOCAL_MACHINE\SOFTWARE\X" (or "HKLM\...") into its root and
-// the path below it. Other roots of Windows (HKEY_CURRENT_USER, HKCU, ...)
-// give RegRoot::Other; anything else RegRoot::Invalid.
+// Splits "HKEY_LOCAL_MACHINE\SOFTWARE\X" (or "HKLM\...", "HKCU\...") into
+// its root and the path below it. Other roots of Windows (HKEY_USERS,
+// HKCR, ...) give RegRoot::Other; anything else RegRoot::Invalid.
 RegRoot SplitRootPath(std::string_view full, std::string& below);
 
 }  // namespace velt

@@ -138,6 +138,7 @@ private:
         std::string below;
         switch (SplitRootPath(inner, below)) {
             case RegRoot::LocalMachine: break;
+            case RegRoot::CurrentUser:
             case RegRoot::Other: return Fail(line, "only keys of HKEY_LOCAL_MACHINE can be imported");
             case RegRoot::Invalid: return Fail(line, "unknown root key");
         }

@@ -5,6 +5,7 @@
 #include "platform/core/text.h"
 #include "platform/files/host_files.h"
 #include "platform/registry/key_path.h"
+#include "platform/registry/reg_service.h"
 #include "platform/registry/reg_transfer.h"
 #include "platform/registry/registry.h"
 #include "tools/veltreg/reg_data.h"
@@ -85,8 +86,9 @@ std::string ValueLine(const ValueItem& v) {
 
 struct RegTool::Options {
     std::string command;
+    HKEY root = HKEY_LOCAL_MACHINE;  // HKEY_CURRENT_USER too on a Wine prefix
     std::string keyPath;  // "HKEY_LOCAL_MACHINE\...", as messages show it
-    std::string subKey;   // the path below HKEY_LOCAL_MACHINE
+    std::string subKey;   // the path below the root
     bool hasValue = false, defaultValue = false, allValues = false;
     std::string value;
     bool hasType = false, hasData = false, hasSeparator = false;
@@ -139,6 +141,13 @@ bool RegTool::ParseOptions(const std::vector<Argument>& args, Options& o) {
         const std::string& key = args[i++].text;
         switch (velt::SplitRootPath(key, below)) {
             case velt::RegRoot::LocalMachine: break;
+            case velt::RegRoot::CurrentUser:
+                if (!velt::RegistryHasUserHive()) {
+                    o.keyPath = "!other";
+                    return true;
+                }
+                o.root = HKEY_CURRENT_USER;
+                break;
             case velt::RegRoot::Other: o.keyPath = "!other"; return true;
             case velt::RegRoot::Invalid: o.keyPath = "!invalid"; return true;
         }
@@ -152,7 +161,8 @@ bool RegTool::ParseOptions(const std::vector<Argument>& args, Options& o) {
         }
         o.subKey.clear();
         for (const auto& n : names) o.subKey += (o.subKey.empty() ? "" : "\\") + n;
-        o.keyPath = "HKEY_LOCAL_MACHINE" + (o.subKey.empty() ? std::string() : "\\" + o.subKey);
+        o.keyPath = std::string(o.root == HKEY_CURRENT_USER ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE") +
+                    (o.subKey.empty() ? std::string() : "\\" + o.subKey);
     }
     if (o.command == "IMPORT" || o.command == "EXPORT") o.file = args[i++];
     auto takeText = [&](bool& flag, std::string& target) {
@@ -224,7 +234,9 @@ int RegTool::Run(const std::vector<Argument>& args) {
         return Usage("");
     if (!ParseOptions(args, o)) return Usage(o.command);
     if (o.keyPath == "!invalid") return Fail("Invalid key name.\nType \"VELTREG " + o.command + " /?\" for usage.");
-    if (o.keyPath == "!other") return Fail("Only HKEY_LOCAL_MACHINE is available.");
+    if (o.keyPath == "!other")
+        return Fail(velt::RegistryHasUserHive() ? "Only HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER are available."
+                                                : "Only HKEY_LOCAL_MACHINE is available.");
     // A value of the root itself, written "HKLM\", is refused as reg.exe refuses it.
     if (o.rootWithBackslash && (o.hasValue || o.defaultValue || o.allValues))
         return Fail("Invalid key name.\nType \"VELTREG " + o.command + " /?\" for usage.");
@@ -243,7 +255,7 @@ int RegTool::Add(const Options& o) {
     std::string data, error;
     if (!MakeData(type, o.hasData, o.data, o.hasSeparator, o.separator, data, error)) return Fail(error);
     HKEY key;
-    if (LSTATUS s = RegCreateKeyExA(HKEY_LOCAL_MACHINE, o.subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+    if (LSTATUS s = RegCreateKeyExA(o.root, o.subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                     KEY_ALL_ACCESS, nullptr, &key, nullptr))
         return Fail(StatusText(s));
     std::string name = o.hasValue ? o.value : std::string();
@@ -264,7 +276,7 @@ int RegTool::Add(const Options& o) {
 bool RegTool::QueryKey(const std::string& path, const std::string& sub, const Options& o, bool recurse, bool nested,
                        int& matches) {
     HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, sub.c_str(), 0, KEY_READ, &key)) return false;
+    if (RegOpenKeyExA(o.root, sub.c_str(), 0, KEY_READ, &key)) return false;
     std::vector<ValueItem> values;
     std::vector<std::string> subKeys;
     LSTATUS s = ReadValues(key, values);
@@ -297,7 +309,7 @@ bool RegTool::QueryKey(const std::string& path, const std::string& sub, const Op
 int RegTool::Query(const Options& o) {
     int matches = 0;
     HKEY probe;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, o.subKey.c_str(), 0, KEY_READ, &probe)) return Fail(kNotFound);
+    if (RegOpenKeyExA(o.root, o.subKey.c_str(), 0, KEY_READ, &probe)) return Fail(kNotFound);
     RegCloseKey(probe);
     if (!(o.hasValue || o.defaultValue)) Say("\n");
     if (!QueryKey(o.keyPath, o.subKey, o, o.recurse, false, matches)) return Fail(kNotFound);
@@ -318,7 +330,7 @@ int RegTool::Delete(const Options& o) {
     bool wholeKey = !o.hasValue && !o.defaultValue && !o.allValues;
     if (wholeKey && o.subKey.empty()) return Fail("Invalid key name.\nType \"VELTREG DELETE /?\" for usage.");
     HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, o.subKey.c_str(), 0, KEY_ALL_ACCESS, &key)) return Fail(kNotFound);
+    if (RegOpenKeyExA(o.root, o.subKey.c_str(), 0, KEY_ALL_ACCESS, &key)) return Fail(kNotFound);
     std::string name = o.hasValue ? o.value : std::string();
     std::string question;
     if (wholeKey) {
@@ -339,7 +351,7 @@ int RegTool::Delete(const Options& o) {
     }
     LSTATUS s = ERROR_SUCCESS;
     if (wholeKey) {
-        s = RegDeleteTreeA(HKEY_LOCAL_MACHINE, o.subKey.c_str());
+        s = RegDeleteTreeA(o.root, o.subKey.c_str());
     } else if (o.allValues) {
         std::vector<ValueItem> values;
         s = ReadValues(key, values);
@@ -363,6 +375,7 @@ int RegTool::Import(const Options& o) {
 }
 
 int RegTool::Export(const Options& o) {
+    if (o.root != HKEY_LOCAL_MACHINE) return Fail("Only keys of HKEY_LOCAL_MACHINE can be exported.");
     std::string text, error;
     HKEY key;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, o.subKey.c_str(), 0, KEY_READ, &key)) return Fail(kNotFound);

@@ -1,5 +1,6 @@
 // veltreg's commands, with the syntax, messages and exit codes of reg.exe:
-// add, query, delete, import and export on HKEY_LOCAL_MACHINE.
+// add, query, delete, import and export on HKEY_LOCAL_MACHINE (and add,
+// query and delete on HKEY_CURRENT_USER of a Wine prefix).
 #pragma once
 
 #include <cstdio>

@@ -535,6 +535,16 @@ TEST(Veltreg, OnAPrefixItSharesWinesRegistry) {
     EXPECT_EQ(prefix.Wine({"reg", "query", "HKLM\\Software\\KestroWorks\\Setup\\Neu", "/v", "Directory", "/reg:32"}, &out),
               0);
     EXPECT_NE(out.find("Directory    REG_SZ    C:\\Neu"), std::string::npos) << out;
+    // HKEY_CURRENT_USER is the prefix's user.reg; it has no export.
+    r = Veltreg({"add", "HKCU\\Software\\KestroWorks", "/v", "Player", "/d", "Ute", "/f"}, "", scratch);
+    EXPECT_EQ(r.exit, 0) << r.err;
+    out.clear();
+    EXPECT_EQ(prefix.Wine({"reg", "query", "HKCU\\Software\\KestroWorks", "/v", "Player"}, &out), 0);
+    EXPECT_NE(out.find("Player    REG_SZ    Ute"), std::string::npos) << out;
+    r = Veltreg({"export", "HKCU\\Software", scratch + "/x.reg"}, "", scratch);
+    EXPECT_EQ(r.err, "ERROR: Only keys of HKEY_LOCAL_MACHINE can be exported.\n");
+    r = Veltreg({"query", "HKU\\.Default"}, "", scratch);
+    EXPECT_EQ(r.err, "ERROR: Only HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER are available.\n");
     // Nothing of veltreg's own went into the prefix.
     EXPECT_FALSE(std::filesystem::exists(prefix.Dir() + "/registry.db"));
 }
