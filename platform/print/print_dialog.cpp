@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/core/delay_load.h"
+#include "platform/core/own_modules.h"
 #include "platform/user/application.h"
 #include "platform/gdi/dc_device.h"
 #include "platform/gdi/gdi_objects.h"
@@ -12,7 +13,7 @@
 #include "platform/gdi/screen_text.h"
 
 // Loaded with the first print: the start has no use for Qt's printing.
-VELT_DELAYED_FUNCTION("libveltprint.so", velt::ui::PrinterModule*, VeltPrinterModule, (), ())
+VELT_DELAYED_FUNCTION(VELT_MODULE_VELTPRINT, velt::ui::PrinterModule*, VeltPrinterModule, (), ())
 
 namespace velt::ui {
 

@@ -2,7 +2,11 @@
 // it yields.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "app/command_line.h"
+#include "app/terminal_options.h"
 
 namespace {
 
@@ -78,6 +82,35 @@ TEST(CommandLineGrammar, RestartCommandKeepsItsSlashes) {
     ParsedCommandLine p = ParseCommandLine("-T/C/C:\\G\\/C:\\G\\GAME.EXE /a /b:c/d");
     EXPECT_EQ(p.Mode, RunMode::GameStarted);
     EXPECT_EQ(p.RestartCommand, "C:\\G\\GAME.EXE /a /b:c/d");
+}
+
+// "--" words without "/" or "\\" are for the terminal; every other line
+// keeps its Windows meaning (a game's line, "/i:", or the help window).
+TEST(CommandLineGrammar, TerminalOptionsBesideTheWindowsForms) {
+    struct Terminal {
+        std::vector<std::string> args;
+        bool answered;
+        int status;
+    } cases[] = {
+        {{"--help"}, true, 0},
+        {{"--version"}, true, 0},
+        {{"--no-such-option"}, true, 2},
+        {{"--help", "--now"}, true, 0},
+        {{"--Title/Class/C:\\G\\/C:\\G\\G.EXE"}, false, 0},
+        {{"--Spiel", "X/Class/C:\\G\\/G.EXE"}, false, 0},
+        {{"-help"}, false, 0},
+        {{"/i:C:\\KESTRO\\GAME\\"}, false, 0},
+        {{}, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        std::vector<char*> argv{const_cast<char*>("VELTPat.exe")};
+        for (const auto& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        int status = -1;
+        EXPECT_EQ(AnswerTerminalOptions(static_cast<int>(c.args.size() + 1), argv.data(), status), c.answered);
+        if (c.answered) EXPECT_EQ(status, c.status);
+    }
 }
 
 }  // namespace
