@@ -92,7 +92,8 @@ bool CVELTInternetHook::Login() {
     const bool heldToTlsRefused = !Connect();
     Pump();
     if (heldToTlsRefused) {
-        const std::string text = std::string("Der Server ") + settings_.host + kTlsRefusedText;
+        const std::string& host = server_ == 0 ? settings_.host : settings_.mirrors[server_ - 1].host;
+        const std::string text = std::string("Der Server ") + host + kTlsRefusedText;
         MessageBoxA(owner_->OwnerWindow(), text.c_str(), AppName(), MB_OK);
     } else if (!connection_) {
         MessageBoxA(owner_->OwnerWindow(), kLoginFailedText, AppName(), MB_OK);
@@ -101,21 +102,52 @@ bool CVELTInternetHook::Login() {
 }
 
 bool CVELTInternetHook::Connect() {
+    // The update server first, then each mirror in order; the run stays
+    // with the first that lets it in.
+    const size_t servers = 1 + settings_.mirrors.size();
+    for (size_t i = server_; i < servers; ++i) {
+        const bool heldRefused = !ConnectTo(i);
+        if (connection_) {
+            if (i != server_) LogPrintf("Mirror %s takes over from %s\n", ServerName(i).c_str(), ServerName(server_).c_str());
+            server_ = i;
+            return true;
+        }
+        if (i + 1 < servers) LogPrintf("Login at %s failed: trying %s\n", ServerName(i).c_str(), ServerName(i + 1).c_str());
+        else if (heldRefused) return false;
+    }
+    return true;
+}
+
+std::string CVELTInternetHook::ServerName(size_t index) const {
+    if (index == 0) return settings_.port ? settings_.host + ":" + std::to_string(settings_.port) : settings_.host;
+    const auto& m = settings_.mirrors[index - 1];
+    return m.port ? m.host + ":" + std::to_string(m.port) : m.host;
+}
+
+bool CVELTInternetHook::NextServer() {
+    if (server_ + 1 >= 1 + settings_.mirrors.size()) return false;
+    LogPrintf("Transfer failed at %s: trying %s\n", ServerName(server_).c_str(), ServerName(server_ + 1).c_str());
+    ++server_;
+    return true;
+}
+
+bool CVELTInternetHook::ConnectTo(size_t index) {
+    const std::string& host = index == 0 ? settings_.host : settings_.mirrors[index - 1].host;
+    const WORD port = index == 0 ? settings_.port : settings_.mirrors[index - 1].port;
     // A server that completed TLS before is held to it: a refused AUTH TLS
     // then ends the login before the password goes out.
-    const bool spokeTls = HostSpokeTls(settings_.host);
+    const bool spokeTls = HostSpokeTls(host);
     const bool heldToTls = spokeTls && !settings_.requireTls;
     const bool requireTls = settings_.requireTls || heldToTls;
     const DWORD flags = (settings_.passive ? INTERNET_FLAG_PASSIVE : 0) | (requireTls ? INTERNET_FLAG_SECURE : 0);
-    connection_ = InternetConnectA(session_, settings_.host.c_str(),
-                                   settings_.port ? settings_.port : INTERNET_INVALID_PORT_NUMBER,
+    connection_ = InternetConnectA(session_, host.c_str(), port ? port : INTERNET_INVALID_PORT_NUMBER,
                                    settings_.user.c_str(), settings_.password.c_str(), INTERNET_SERVICE_FTP, flags, 0);
     const DWORD error = connection_ ? ERROR_SUCCESS : GetLastError();
     loginError_ = error;
     LogPrintf("Logging into external servers\n");
     const bool tlsRefused = !connection_ && requireTls && error == ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
     if (tlsRefused && heldToTls)
-        LogPrintf("%s spoke TLS before and did not complete AUTH TLS now, nothing was sent\n", settings_.host.c_str());
+        LogPrintf("%s spoke TLS before and did not complete AUTH TLS now, nothing was sent\n", host.c_str());
     else if (tlsRefused)
         LogPrintf("RequireTls: the server did not complete AUTH TLS, nothing was sent\n");
     DWORD security = 0, size = sizeof security;
@@ -127,7 +159,7 @@ bool CVELTInternetHook::Connect() {
         LogPrintf("The server refused AUTH TLS: logged in without encryption\n");
         clearLoginTold_ = true;
     }
-    if (secure && !spokeTls) RememberTlsHost(settings_.host);
+    if (secure && !spokeTls) RememberTlsHost(host);
     return !(tlsRefused && heldToTls);
 }
 
@@ -291,6 +323,9 @@ bool CVELTInternetHook::RetrieveFile(const std::string& serverPath, const std::s
         if (!local.Flush()) return fail("Can't write the file - Closing connection\n");
         if (recorded && listedSize >= 0 && written == listedSize) DeletePartialRecord(localPath);
         else note();
+        // With mirrors, the log says which server served what.
+        if (!settings_.mirrors.empty() && !owner_->StopRequested())
+            LogPrintf("%s served %s\n", ServerName(server_).c_str(), fullPath.c_str());
         owner_->TransferEnded();
         local.Close();
         return true;
@@ -368,7 +403,13 @@ bool CVELTInternetHook::ResumeAfterCut(const std::string& fullPath, std::int64_t
     if (tries.made > 0 && received == tries.lastFrom) return false;
     CloseReading();
     CloseConnection();
-    while (tries.made < kResumeTries && !owner_->StopRequested()) {
+    for (;;) {
+        if (tries.made >= kResumeTries) {
+            // A transfer that fails after its tries goes on at the next server.
+            if (!NextServer()) return false;
+            tries.made = 0;
+        }
+        if (owner_->StopRequested()) return false;
         ++tries.made;
         tries.lastFrom = received;
         LogPrintf("Transfer cut after %lld bytes: resuming from there (try %d of %d)\n",
@@ -382,7 +423,6 @@ bool CVELTInternetHook::ResumeAfterCut(const std::string& fullPath, std::int64_t
         if (GetLastError() == ERROR_INTERNET_EXTENDED_ERROR) LogServerReply();
         CloseConnection();
     }
-    return false;
 }
 
 void CVELTInternetHook::OnReadWait(void* self) {

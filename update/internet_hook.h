@@ -85,9 +85,15 @@ private:
         int made = 0;
         std::int64_t lastFrom = 0;
     };
-    // Logs in without telling the user (see HasConnection); false only when
-    // a server held to TLS refused it.
+    // Logs in without telling the user (see HasConnection), at the current
+    // server or the mirrors after it; false only when a server held to TLS
+    // refused it.
     bool Connect();
+    bool ConnectTo(size_t index);
+    // The update server (0) or a mirror, as the log names it.
+    std::string ServerName(size_t index) const;
+    // Moves on to the next mirror; false when there is none.
+    bool NextServer();
     // The server's modification time of the file (MDTM), YYYYMMDDhhmmss.
     bool ServerFileTime(const std::string& fullPath, std::string* time);
     // The server file, from offset on (REST) when that is above 0.
@@ -112,6 +118,7 @@ private:
     HINTERNET reading_ = nullptr;  // the server file RetrieveFile reads
     bool stoppedWhileWaiting_ = false;
     bool resumed_ = false;
+    size_t server_ = 0;  // 0: the update server; 1 on: the mirrors
     // On a fast line a block takes well under a microsecond: the interface
     // is pumped every few hundred microseconds there, after every block on
     // a slow one.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "common/settings.h"
 #include "platform/core/wintypes.h"
@@ -14,6 +15,13 @@ struct UpdateServerSettings {
     std::string password;  // never logged or shown
     bool passive = false;  // passive FTP for users behind NAT; active otherwise
     bool requireTls = false;  // no login unless the server completes AUTH TLS
+    // Further servers of the same layout, tried in order after host:
+    // "UpdateMirrors" (REG_MULTI_SZ of "host" or "host:port").
+    struct Mirror {
+        std::string host;
+        WORD port = 0;
+    };
+    std::vector<Mirror> mirrors;
     // Of reading the key: ERROR_FILE_NOT_FOUND when it is missing; any other
     // failure (ERROR_LOCK_VIOLATION: held by another program) means the
     // registry cannot be read now.
@@ -21,6 +29,6 @@ struct UpdateServerSettings {
 };
 
 // Reads "UpdateServer", "UpdatePort", "UpdateUser", "UpdatePassword" and
-// "PassiveFtp", "RequireTls". A missing value reads as empty (0 for the numbers); a
+// "PassiveFtp", "RequireTls" and "UpdateMirrors". A missing value reads as empty (0 for the numbers); a
 // number may also be given as decimal text; a port beyond 65535 counts as 0.
 UpdateServerSettings ReadUpdateServerSettings();

@@ -47,6 +47,27 @@ TEST(UpdateSettings, ValuesAsTheUserSetsThem) {
     EXPECT_EQ(s.password, "");
 }
 
+TEST(UpdateSettings, MirrorsInOrderWithTheirPorts) {
+    EXPECT_TRUE(ReadUpdateServerSettings().mirrors.empty());  // the default is an empty list
+    std::string list;
+    for (const char* entry : {"eins.example", "zwei.example:2121", "bad host:21", "x:0", "x:70000", "x:21a",
+                              "drei.example:21"}) {
+        list += entry;
+        list += '\0';
+    }
+    list += '\0';
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUpdateSettingsKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key, "UpdateMirrors", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(list.data()),
+                             static_cast<DWORD>(list.size())),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    const UpdateServerSettings s = ReadUpdateServerSettings();
+    std::vector<std::string> got;
+    for (const auto& m : s.mirrors) got.push_back(m.host + ":" + std::to_string(m.port));
+    EXPECT_EQ(got, (std::vector<std::string>{"eins.example:0", "zwei.example:2121", "drei.example:21"}));
+}
+
 TEST(UpdateSettings, MissingKeyGivesNothing) {
     ASSERT_EQ(RegDeleteTreeA(HKEY_LOCAL_MACHINE, kUpdateSettingsKey), ERROR_SUCCESS);
     const UpdateServerSettings s = ReadUpdateServerSettings();
