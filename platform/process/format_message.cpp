@@ -172,3 +172,11 @@ HANDLE LocalFree(HANDLE mem) {
     std::free(mem);
     return nullptr;
 }
+
+std::string velt::SystemMessageText(DWORD error) {
+    char text[512];
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                             sizeof text, nullptr);
+    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' ')) --n;
+    return n ? std::string(text, n) : "error " + std::to_string(error);
+}

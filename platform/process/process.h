@@ -97,4 +97,8 @@ BOOL ResolveProgram(const std::string& commandLine, ResolvedProgram& resolved);
 // child sees commandLine as its command line.
 BOOL StartResolvedProcess(const std::string& commandLine, const ResolvedProgram& resolved,
                           const StartOptions& options, PROCESS_INFORMATION& info);
+
+// FormatMessageA's system text for an error, without its line end; "error N"
+// for one it has no text for. Windows-1252, for the tools' terminal lines.
+std::string SystemMessageText(DWORD error);
 }  // namespace velt

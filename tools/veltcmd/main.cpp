@@ -45,11 +45,7 @@ int main(int argc, char** argv) {
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
             std::fputs(velt::Cp1252ToUtf8("Befehl oder Dateiname nicht gefunden.\n").c_str(), stderr);
         } else {
-            char* text = nullptr;
-            if (FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, error, 0,
-                               reinterpret_cast<LPSTR>(&text), 0, nullptr))
-                std::fputs(velt::Cp1252ToUtf8(text).c_str(), stderr);
-            LocalFree(text);
+            std::fputs(velt::Cp1252ToUtf8(velt::SystemMessageText(error) + "\n").c_str(), stderr);
         }
         return 1;
     }

@@ -20,6 +20,7 @@
 #include "platform/core/text.h"
 #include "platform/core/tool_options.h"
 #include "platform/files/files.h"
+#include "platform/process/process.h"
 #include "platform/system/clock.h"
 #include "platform/system/next_start.h"
 #include "platform/system/system.h"
@@ -89,7 +90,8 @@ int main(int argc, char** argv) {
         if (MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) return 0;
         const DWORD error = GetLastError();
         if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) {
-            Say("could not replace", target);
+            std::fprintf(stderr, "VELTFix: could not replace %s: %s\n", velt::Cp1252ToUtf8(target).c_str(),
+                         velt::Cp1252ToUtf8(velt::SystemMessageText(error)).c_str());
             return 4;
         }
         if (velt::TickCount64() >= deadline) {
