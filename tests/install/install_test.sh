@@ -3,15 +3,17 @@
 #
 # Without "deb": installs the build into a temporary prefix; checks the
 # command line of every installed program, the desktop entry and the icons;
-# loads every module of the program's directory; runs the installed utility
-# on a product that is not there, and its wizard on an X server of its own
-# with a fresh home, where no window but the wizard may show.
+# loads every library each program names (linked or loaded on first use);
+# runs the installed utility on a product that is not there, and its wizard
+# on an X server of its own with a fresh home, where no window but the
+# wizard may show.
 #
 # With "deb": builds the Debian package, checks its contents and
 # dependencies and runs lintian on it (no error or warning); then installs
 # it with apt-get, runs every program of /usr/bin with --help, --version and
-# a wrong option, opens each manual page, watches the installed wizard for
-# 10 s on a fresh home, and purges the package, which must leave nothing.
+# a wrong option, opens each manual page, loads every library the programs
+# name, watches the installed wizard for 10 s on a fresh home, and purges
+# the package, which must leave nothing.
 # The install and purge hold a lock, so that two runs on one machine do not
 # install over each other.
 set -euo pipefail
@@ -45,6 +47,22 @@ check_options() {
   grep -q "^$name: unrecognized option '--no-such-option'" "$work/err" ||
     fail "$name --no-such-option: $(cat "$work/err")"
   grep -q "^usage: $name" "$work/err" || fail "$name --no-such-option shows no usage: $(cat "$work/err")"
+}
+
+# check_libraries DIR: every library a program of DIR names (linked, or
+# loaded by name on first use: the names are in its strings) loads, a
+# module of ours from DIR, the others through the system's search.
+check_libraries() {
+  local dir=$1 program names name
+  for program in "$dir"/*; do
+    [ -f "$program" ] && [ -x "$program" ] && head -c4 "$program" | grep -q ELF || continue
+    names=$(strings -a "$program" | grep -E '^lib[A-Za-z0-9_+-]+\.so(\.[0-9]+)*$' | sort -u)
+    for name in $names; do
+      if [ -e "$dir/$name" ]; then name="$dir/$name"; fi
+      /usr/bin/python3 -c 'import ctypes, sys; ctypes.CDLL(sys.argv[1])' "$name" 2>"$work/err" ||
+        fail "$(basename "$program") names $name, which cannot be loaded: $(cat "$work/err")"
+    done
+  done
 }
 
 # start_xvfb: an X server of the test's own, DISPLAY set once it is ready.
@@ -125,6 +143,7 @@ if [ "${3:-}" = deb ]; then
     grep -q "^NAME" "$work/man" && grep -q "^ *$name - " "$work/man" || fail "man $name: $(head -5 "$work/man")"
   done
   echo "every program of /usr/bin answers --help, --version, a wrong option, and has its manual page"
+  check_libraries /usr/libexec/veltpat
 
   start_xvfb
   watch_wizard /usr/bin/veltpat 10
@@ -162,10 +181,7 @@ status=0; env -u DISPLAY "$prefix/bin/veltpat" --help >"$work/out" 2>&1 || statu
 [ "$status" = 0 ] && grep -q "registry.db" "$work/out" && grep -q "VELTPatch.log" "$work/out" &&
   grep -q "VELTPAT_ROOT" "$work/out" || fail "veltpat --help: status $status, $(cat "$work/out")"
 
-# Every shared library of the program's directory loads there, with what it needs.
-for module in "$programs"/*.so; do
-  /usr/bin/python3 -c 'import ctypes, sys; ctypes.CDLL(sys.argv[1])' "$module" || fail "cannot load $module"
-done
+check_libraries "$programs"
 
 # The installed utility, on a product that is not there: a fresh root, no
 # display, its message box written to a file, at a hundred times the speed.
