@@ -221,6 +221,9 @@ TEST(WineStore, OurWritesAreReadByWineAndTheRestIsKept) {
                            "mirror.example", "/f", "/reg:32"}),
               0);
     const std::string before = SystemReg(prefix);
+    const std::string file = prefix.Dir() + "/system.reg";
+    struct stat oldFile;
+    ASSERT_EQ(stat(file.c_str(), &oldFile), 0);
 
     UsePrefix(prefix.Dir());
     const std::string product = std::string(kSetup) + "\\Neu";
@@ -236,7 +239,12 @@ TEST(WineStore, OurWritesAreReadByWineAndTheRestIsKept) {
         {"Blob", REG_BINARY, std::string(100, '\x7f')},
     };
     for (const auto& c : cases) ASSERT_EQ(Write(HKEY_LOCAL_MACHINE, product, c.name, c.type, c.data), ERROR_SUCCESS);
-    const std::string after = ReadHostFile(prefix.Dir() + "/system.reg");
+    const std::string after = ReadHostFile(file);
+    // Written to a new file and renamed over the old one, with its mode.
+    struct stat newFile;
+    ASSERT_EQ(stat(file.c_str(), &newFile), 0);
+    EXPECT_NE(newFile.st_ino, oldFile.st_ino);
+    EXPECT_EQ(newFile.st_mode, oldFile.st_mode);
 
     auto wine = ExportedByWine(prefix, "HKLM\\Software\\KestroWorks\\Setup\\Neu", "/reg:32");
     for (const auto& c : cases) {
