@@ -109,6 +109,15 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
+}  // namespace
+
+WineStore::FileStamp WineStore::StampOf(const struct stat& st) {
+    return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec * 1000000000ll + st.st_mtim.tv_nsec,
+            static_cast<mode_t>(st.st_mode & 07777)};
+}
+
+namespace {
+
 void Complain(const std::string& what) { std::fprintf(stderr, "veltregistry: %s\n", what.c_str()); }
 
 }  // namespace
@@ -186,16 +195,17 @@ void WineStore::Discard() {
 }
 
 bool WineStore::Refresh(Hive& hive) {
+    // One stat when nothing changed, as at nearly every call.
+    struct stat st;
+    if (hive.loaded && !hive.stale && ::stat(hive.file.c_str(), &st) == 0 && StampOf(st) == hive.stamp) return true;
     UniqueFd fd(::open(hive.file.c_str(), O_RDONLY | O_CLOEXEC));
     FileStamp now;
-    struct stat st;
     if (fd.get() >= 0) {
         if (::fstat(fd.get(), &st) != 0) {
             Complain("cannot read " + hive.file + ": " + std::strerror(errno));
             return false;
         }
-        now = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec * 1000000000ll + st.st_mtim.tv_nsec,
-               st.st_mode & 07777};
+        now = StampOf(st);
     } else if (errno != ENOENT) {
         Complain("cannot read " + hive.file + ": " + std::strerror(errno));
         return false;
@@ -268,9 +278,7 @@ bool WineStore::Save(Hive& hive, std::string& error) {
     }
     if (UniqueFd dir(::open(prefix_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir.get() >= 0) ::fsync(dir.get());
     struct stat st;
-    if (::fstat(fd.get(), &st) == 0)
-        hive.stamp = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec * 1000000000ll + st.st_mtim.tv_nsec,
-                      st.st_mode & 07777};
+    if (::fstat(fd.get(), &st) == 0) hive.stamp = StampOf(st);
     hive.tree.ClearChanged();
     return true;
 }

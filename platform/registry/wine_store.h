@@ -11,6 +11,7 @@
 // held so that none starts meanwhile.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -80,6 +81,7 @@ private:
         FileStamp stamp;
     };
 
+    static FileStamp StampOf(const struct stat& st);
     bool Refresh(Hive& hive);
     void Adopt(Hive& hive, WineHive&& fresh);
     bool Save(Hive& hive, std::string& error);
