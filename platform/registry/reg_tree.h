@@ -1,6 +1,6 @@
-// Keys and values in the tables of registry.db, the store of a root of
-// the utility's own. Every call runs inside a
-// transaction of RegDatabase::Transact and throws RegDbError on failure.
+// Keys and values in the tables of registry.db, the store of a root of the
+// utility's own. Every call runs inside a transaction of
+// RegDatabase::Transact and throws RegDbError on failure.
 #pragma once
 
 #include <cstdint>

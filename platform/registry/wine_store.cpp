@@ -109,18 +109,14 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
+void Complain(const std::string& what) { std::fprintf(stderr, "veltregistry: %s\n", what.c_str()); }
+
 }  // namespace
 
 WineStore::FileStamp WineStore::StampOf(const struct stat& st) {
     return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec * 1000000000ll + st.st_mtim.tv_nsec,
             static_cast<mode_t>(st.st_mode & 07777)};
 }
-
-namespace {
-
-void Complain(const std::string& what) { std::fprintf(stderr, "veltregistry: %s\n", what.c_str()); }
-
-}  // namespace
 
 WineStore::WineStore(std::string prefix) : prefix_(std::move(prefix)) {
     machine_.file = prefix_ + "/system.reg";
