@@ -57,6 +57,14 @@ void CVELTDownLoadProgress::OnDestroy() {
     engine_.Reset();
 }
 
+bool CVELTDownLoadProgress::FrameClosed() {
+    CWnd* frame = GetParent();
+    if (!frame || !frame->GetSafeHwnd()) return false;
+    const bool shown = frame->IsWindowVisible() != FALSE;
+    if (shown) frameSeenShown_ = true;
+    return frameSeenShown_ && !shown;
+}
+
 CWnd* CVELTDownLoadProgress::FrameButton(int id) const {
     CWnd* frame = GetParent();
     return frame ? frame->GetDlgItem(id) : nullptr;

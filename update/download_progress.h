@@ -63,6 +63,7 @@ public:
     bool ProgressDue() override;
     HWND Window() const override { return m_hWnd; }
     void SetSelfUpdated() override;
+    bool FrameClosed() override;
 
 protected:
     BOOL OnInitDialog() override;
@@ -80,6 +81,7 @@ private:
     CProgressCtrl progress_;
     CAnimateCtrl animation_;
     bool controlsBound_ = false;
+    bool frameSeenShown_ = false;
     std::chrono::steady_clock::time_point lastProgress_{};
     velt::ClockStride progressStride_{std::chrono::milliseconds(1), std::chrono::milliseconds(4)};
 };

@@ -66,4 +66,7 @@ public:
 
     // Sets the application's SelfUpdated flag.
     virtual void SetSelfUpdated() = 0;
+    // The wizard around the page was closed (its window went away after it
+    // was seen): the run stops as after "&Anhalten".
+    virtual bool FrameClosed() { return false; }
 };

@@ -103,6 +103,14 @@ void CVELTUpdateEngine::OnStartButton() {
     }
 }
 
+bool CVELTUpdateEngine::Stopping() {
+    if (!Cancelled && view_.FrameClosed()) {
+        LogPrintf("The wizard was closed: the run stops\n");
+        Cancelled = true;
+    }
+    return Cancelled;
+}
+
 void CVELTUpdateEngine::StopBranch() {
     Cancelled = true;
     view_.ShowProgressBar(false);
@@ -143,7 +151,9 @@ void CVELTUpdateEngine::RunUpdate() {
             for (int i = 0; i < ProductList().GetCount(); ++i) {
                 view_.SetBusyCursor(true);
                 if (!ProductList().GetAt(i).Selected) continue;
-                if (!CheckProduct(*hook, scratch, i, row)) break;
+                // A stop click lets the run go on to the next transfer; a
+                // closed wizard ends it here.
+                if ((Stopping() && view_.FrameClosed()) || !CheckProduct(*hook, scratch, i, row)) break;
                 view_.Pump();
                 ++row;
             }
@@ -318,7 +328,7 @@ CVELTUpdateEngine::Download CVELTUpdateEngine::FetchArchiveOnce(CVELTInternetHoo
                                                                 bool* continued) {
     const bool retrieved = hook.RetrieveFile(serverPath, localPath, listedSize, true);
     *continued = hook.LastRetrieveContinued();
-    if (Cancelled) return Download::Stopped;
+    if (Stopping()) return Download::Stopped;
     const std::int64_t size = LocalFileSize(localPath);
     if (!retrieved || size != static_cast<std::int64_t>(listedSize)) {
         LogPrintf("Download failed %s: %lld of %lu bytes\n", serverPath.c_str(), static_cast<long long>(size),

@@ -68,6 +68,8 @@ public:
     void TransferProgress(DWORD received) override;
     void TransferEnded() override;
     HWND OwnerWindow() const override;
+    // The page's stop button, or the wizard closed around the page.
+    bool StopRequested() const override { return Cancelled || view_.FrameClosed(); }
 
     bool Fetched = false;
     int ButtonState = StateReady;
@@ -82,6 +84,8 @@ private:
     enum class Download { Fetched, Stopped, Failed };
 
     void StopBranch();
+    // True once the run is to stop; a closed wizard counts as a stop.
+    bool Stopping();
     // False when the user stopped the utility's own download: the run ends.
     bool SelfUpdateCheck(CVELTInternetHook& hook, CVELTProduct& scratch);
     // False when the products' loop is to end at once (a stop).

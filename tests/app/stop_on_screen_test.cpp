@@ -1,0 +1,136 @@
+// The stop on a real X server, with the built utility: a server that sends
+// "VERSION.INI" whole and never its final reply (nor its size) holds the
+// transfer until the user acts. "&Anhalten" (Alt+A) and Escape each end it
+// at once, where libcurl alone would wait a minute. (The close box does
+// nothing while the wizard's button 2 is disabled, as in a Windows dialog.)
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "platform/registry/registry.h"
+#include "platform/windows/top_windows.h"
+#include "tests/app/utility_run.h"
+#include "tests/servers/servers.h"
+#include "tests/support/temp_root.h"
+#include "tests/support/xvfb.h"
+
+namespace {
+
+using velt::test::HostC;
+using velt::test::ReadHostFile;
+using velt::test::WriteHostFile;
+using Clock = std::chrono::steady_clock;
+
+const char kWizardTitle[] = "Tolvane Software - Automatisches Produkt-Upgrade";
+
+void SetValue(const char* name, DWORD type, const void* data, DWORD size) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\KestroWorks\\VELTPatch", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size);
+    RegCloseKey(key);
+}
+
+void SetText(const char* name, const std::string& value) {
+    SetValue(name, REG_SZ, value.c_str(), static_cast<DWORD>(value.size() + 1));
+}
+
+// Keys as a person presses them, to the wizard's window.
+void Press(HWND window, const std::string& keys) {
+    const std::string id = std::to_string(reinterpret_cast<std::uintptr_t>(window));
+    const std::string command = "xdotool windowfocus --sync " + id + " >/dev/null 2>&1; xdotool key --clearmodifiers " +
+                                keys + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+std::string Log() { return ReadHostFile(HostC("VELTPatch.log")); }
+
+class StopOnScreen : public velt::test::XvfbTest {};
+
+TEST_F(StopOnScreen, AnhaltenAndEscapeEndAWithheldTransfer) {
+    enum class Act { Anhalten, Escape };
+    struct Case {
+        const char* name;
+        Act act;
+    } cases[] = {{"Anhalten", Act::Anhalten}, {"Escape", Act::Escape}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string served = velt::test::MakeTempDir("veltstopscreen");
+        WriteHostFile(served + "/private/update/GAMEONE/VERSION.INI",
+                      "[VerRef]\r\n1.0.0.0=1.0.0.2\r\n" + std::string(5000, ';') + "\r\n");
+        velt::test::FtpServerOptions o;
+        o.root = served;
+        o.script = R"({"withhold_226": ["VERSION.INI"], "refuse_size": true})";
+        velt::test::FtpServer ftp(o);
+        ASSERT_TRUE(ftp.Start()) << ftp.Error();
+        SetText("UpdateServer", "127.0.0.1");
+        const DWORD port = static_cast<DWORD>(ftp.Port());
+        SetValue("UpdatePort", REG_DWORD, &port, sizeof port);
+        SetText("AdServerHost", "");
+        WriteHostFile(HostC("KESTRO/GAMEONE/KESTRO.INF"),
+                      "[Ident]\r\nShortTitle=GameOne\r\nVersion=1.0.0.0\r\nPatchVersion=0.0.0.0\r\n");
+        WriteHostFile(HostC("KESTRO/GAMEONE/LANGUAGE.INF"), "[Ident]\r\nTitle=Game One\r\nDirName=GAMEONE\r\n");
+        WriteHostFile(HostC("VELTPatch.log"), "");
+
+        velt::test::UtilityRun run;
+        bool ended = false;
+        Clock::time_point endedAt;
+        std::thread runner([&] {
+            run = velt::test::RunUtility({"/i:C:\\KESTRO\\GAMEONE\\"}, HostC(""),
+                                         {{"VELTPAT_TIME_SCALE", "10"}, {"DISPLAY", xvfb_.Display()},
+                                          {"QT_QPA_PLATFORM", "xcb"}},
+                                         120000);
+            endedAt = Clock::now();
+            ended = true;
+        });
+        HWND wizard = nullptr;
+        // A failed step still ends the utility and its thread.
+        struct Joiner {
+            std::thread& thread;
+            HWND& window;
+            ~Joiner() {
+                if (!thread.joinable()) return;
+                if (window) SendMessageA(window, WM_CLOSE, 0, 0);
+                thread.join();
+            }
+        } joiner{runner, wizard};
+        ASSERT_TRUE(velt::test::WaitUntil([&] { return (wizard = FindWindowA(nullptr, kWizardTitle)) != nullptr; },
+                                          60000));
+        Press(wizard, "alt+s");  // "&Starten"
+        ASSERT_TRUE(velt::test::WaitUntil([&] { return ftp.LogContains("withheld_226"); }, 60000)) << Log();
+        const auto actedAt = Clock::now();
+        Press(wizard, k.act == Act::Anhalten ? "alt+a" : "Escape");
+        double seconds = 0;
+        if (k.act == Act::Anhalten) {
+            // The run goes on from the cross-reference to the search.
+            ASSERT_TRUE(velt::test::WaitUntil(
+                [&] {
+                    const std::string log = Log();
+                    const size_t at = log.find("Looking for /private/update/GAMEONE/VERSION.INI");
+                    return at != std::string::npos &&
+                           log.find("/private/update/GAMEONE/", at + 20) != std::string::npos &&
+                           log.find("????.EXE", at) != std::string::npos;
+                },
+                60000))
+                << Log();
+            seconds = std::chrono::duration<double>(Clock::now() - actedAt).count();
+            EXPECT_TRUE(velt::test::WaitUntil([&] { return Log().find("No updates available\r\n") != std::string::npos; }));
+            SendMessageA(wizard, WM_CLOSE, 0, 0);
+        }
+        runner.join();
+        if (k.act != Act::Anhalten) seconds = std::chrono::duration<double>(endedAt - actedAt).count();
+        std::printf("%s ends the withheld transfer in %.3f s\n", k.name, seconds);
+        EXPECT_LT(seconds, 20.0);  // a hang guard: libcurl alone would wait a minute
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(run.exitCode, 0);
+        std::filesystem::remove_all(served);
+    }
+}
+
+}  // namespace
