@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/registry/reg_file.h"
+#include "platform/regtext/reg_file.h"
 #include "platform/registry/reg_store.h"
 
 namespace velt {

@@ -1,6 +1,6 @@
 #include "platform/registry/reg_tree.h"
 
-#include "platform/registry/key_path.h"
+#include "platform/regtext/key_path.h"
 
 namespace velt {
 

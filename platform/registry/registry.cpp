@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/registry/key_path.h"
+#include "platform/regtext/key_path.h"
 #include "platform/registry/key_table.h"
 #include "platform/registry/reg_service.h"
 

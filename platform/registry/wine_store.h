@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "platform/registry/reg_store.h"
-#include "platform/registry/wine_hive.h"
+#include "platform/regtext/wine_hive.h"
 #include "platform/registry/wine_reg_import.h"
 
 namespace velt {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/registry/reg_file.h"
+#include "platform/regtext/reg_file.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/registry/wine_hive.h"
-#include "platform/registry/wine_reg_text.h"
+#include "platform/regtext/wine_hive.h"
+#include "platform/regtext/wine_reg_text.h"
 
 namespace {
 

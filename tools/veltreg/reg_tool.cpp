@@ -4,7 +4,7 @@
 
 #include "platform/core/text.h"
 #include "platform/files/host_files.h"
-#include "platform/registry/key_path.h"
+#include "platform/regtext/key_path.h"
 #include "platform/registry/reg_service.h"
 #include "platform/registry/reg_transfer.h"
 #include "platform/registry/registry.h"

@@ -15,10 +15,10 @@
 
 #include "platform/core/root.h"
 #include "platform/core/text.h"
-#include "platform/registry/reg_file.h"
+#include "platform/regtext/reg_file.h"
 #include "platform/registry/registry.h"
-#include "platform/registry/wine_hive.h"
-#include "platform/registry/wine_reg_text.h"
+#include "platform/regtext/wine_hive.h"
+#include "platform/regtext/wine_reg_text.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/wine_prefix.h"
 

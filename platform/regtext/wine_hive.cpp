@@ -1,8 +1,8 @@
-#include "platform/registry/wine_hive.h"
+#include "platform/regtext/wine_hive.h"
 
 #include <algorithm>
 
-#include "platform/registry/key_path.h"
+#include "platform/regtext/key_path.h"
 
 namespace velt {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/registry/wine_hive.h"
-#include "platform/registry/wine_reg_text.h"
+#include "platform/regtext/wine_hive.h"
+#include "platform/regtext/wine_reg_text.h"
 
 namespace {
 

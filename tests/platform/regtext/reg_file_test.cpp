@@ -1,5 +1,5 @@
 // The REGEDIT4 reader and writer on their own.
-#include "platform/registry/reg_file.h"
+#include "platform/regtext/reg_file.h"
 
 #include <gtest/gtest.h>
 

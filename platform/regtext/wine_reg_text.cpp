@@ -1,4 +1,4 @@
-#include "platform/registry/wine_reg_text.h"
+#include "platform/regtext/wine_reg_text.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "platform/registry/key_path.h"
+#include "platform/regtext/key_path.h"
 
 #include <chrono>
 

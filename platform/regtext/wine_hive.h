@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/core/wintypes.h"
-#include "platform/registry/wine_reg_text.h"
+#include "platform/regtext/wine_reg_text.h"
 
 namespace velt {
 

@@ -1,9 +1,9 @@
-#include "platform/registry/reg_file.h"
+#include "platform/regtext/reg_file.h"
 
 #include <cstdio>
 
 #include "platform/core/text.h"
-#include "platform/registry/key_path.h"
+#include "platform/regtext/key_path.h"
 
 namespace velt {
 
