@@ -4,7 +4,7 @@
 // never answers, with the owner polling once a second as the banner does.
 //
 // Printed after the run: the ratio of each job's time to curl's (goal: at
-// most 1.2) and the CPU per second of waiting beside that of a process that
+// most 1.2 for FTP, 1.1 for HTTP) and the CPU per second of waiting beside that of a process that
 // only sleeps.
 #include <benchmark/benchmark.h>
 
@@ -180,7 +180,8 @@ void Summary() {
         const double job = get((std::string("job ") + kind).c_str());
         const double curl = get((std::string("curl ") + kind).c_str());
         if (job > 0 && curl > 0)
-            std::printf("%-4s fetch job %.3f s, curl -o %.3f s, ratio %.2f (goal <= 1.2)\n", kind, job, curl, job / curl);
+            std::printf("%-4s fetch job %.3f s, curl -o %.3f s, ratio %.2f (goal <= %s)\n", kind, job, curl, job / curl,
+                        std::string(kind) == "http" ? "1.1" : "1.2");
     }
     std::printf("waiting on a silent server: %.2f ms of CPU per second (a sleeping process: %.2f ms)\n",
                 get("cpu job") * 1000, get("cpu idle") * 1000);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "inet/fetch_job.h"
 #include "inet/http_file.h"
@@ -55,11 +56,29 @@ std::pair<std::string, INTERNET_PORT> HostAndPort(const std::string& host) {
     return {host.substr(0, colon), static_cast<INTERNET_PORT>(port)};
 }
 
-void WriteChunk(FetchShared& s, std::uint64_t& total, UINT n) {
-    total += n;
-    if (s.maxBytes && total > s.maxBytes) throw FetchFailed{};
-    s.file->Write(s.buffer, n);
-}
+// The chunks go to the file in pieces of kPull: a write(2) per 4096 bytes
+// costs more than the copy. Everything is written before the fetch reports
+// its end, so the owner never sees a short file.
+class ChunkWriter {
+public:
+    explicit ChunkWriter(FetchShared& s) : s_(s) { pending_.reserve(kPull); }
+    void Add(UINT n) {
+        total_ += n;
+        if (s_.maxBytes && total_ > s_.maxBytes) throw FetchFailed{};
+        pending_.insert(pending_.end(), s_.buffer, s_.buffer + n);
+        if (pending_.size() >= kPull) Flush();
+    }
+    void Flush() {
+        if (pending_.empty()) return;
+        s_.file->Write(pending_.data(), static_cast<UINT>(pending_.size()));
+        pending_.clear();
+    }
+
+private:
+    FetchShared& s_;
+    std::vector<char> pending_;
+    std::uint64_t total_ = 0;
+};
 
 // Reads exactly `size` bytes, with whole-percent progress. Data that ends
 // early is a failed fetch: a short file must not pass for a finished one.
@@ -67,17 +86,18 @@ void ReadCounted(FetchShared& s, CFile& remote, DWORD size) {
     if (size == 0) throw FetchFailed{};
     if (s.maxBytes && size > s.maxBytes) throw FetchFailed{};
     s.buffer = new char[kChunk];
-    std::uint64_t total = 0;
+    ChunkWriter out(s);
     DWORD remaining = size;
     while (remaining > 0) {
         FailIfTerminated(s);
         const UINT n = remote.Read(s.buffer, std::min<DWORD>(remaining, kChunk));
         if (n == 0) throw FetchFailed{};
-        WriteChunk(s, total, n);
+        out.Add(n);
         remaining -= n;
         // In 64 bits: (size - remaining) * 100 overflows 32 bits from 43 MB on.
         Report(s, static_cast<DWORD>(std::uint64_t(size - remaining) * 100 / size), 0);
     }
+    out.Flush();
     Report(s, 100, 1);
 }
 
@@ -85,11 +105,12 @@ void ReadCounted(FetchShared& s, CFile& remote, DWORD size) {
 // advance; progress stays 0 until the end.
 void ReadToEnd(FetchShared& s, CFile& remote) {
     s.buffer = new char[kChunk];
-    std::uint64_t total = 0;
+    ChunkWriter out(s);
     for (;;) {
         FailIfTerminated(s);
         const UINT n = remote.Read(s.buffer, kChunk);
-        if (n > 0) WriteChunk(s, total, n);
+        if (n > 0) out.Add(n);
+        if (n == 0) out.Flush();
         Report(s, n == 0 ? 100 : 0, n == 0 ? 1 : 0);
         if (n == 0) return;
     }
