@@ -194,6 +194,21 @@ std::string OwnExecutableHostPath() {
     return buf;
 }
 
+std::string CompanionProgramHostPath(const std::string& name) {
+    std::vector<std::string> dirs;
+    std::string own = OwnExecutableHostPath();
+    if (!own.empty()) dirs.push_back(fs::path(own).parent_path().string());
+    if (std::string bin = Env("VELTPAT_BIN"); !bin.empty()) dirs.push_back(bin);
+    for (const auto& dir : dirs) {
+        std::string candidate = dir + "/" + name;
+        if (!IsRegularFile(candidate) || ::access(candidate.c_str(), X_OK) != 0) continue;
+        std::error_code ec;
+        fs::path absolute = fs::absolute(candidate, ec);
+        return ec ? candidate : absolute.string();
+    }
+    return {};
+}
+
 void ResetPersonality() {
     {
         std::lock_guard lock(g_mutex);

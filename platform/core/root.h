@@ -38,6 +38,10 @@ std::string TempDirWin();     // C:\WINDOWS\TEMP\ with its backslash
 // Host path of the running executable (/proc/self/exe).
 std::string OwnExecutableHostPath();
 
+// Absolute host path of a program of ours installed beside the running one,
+// or else in VELTPAT_BIN (the build's bin/ for tests); "" when neither has it.
+std::string CompanionProgramHostPath(const std::string& name);
+
 // Forgets every cached piece of personality state (root, current directory,
 // open registry, profile cache) so that a changed environment takes effect.
 // Tests call it between cases; modules register what they must forget.

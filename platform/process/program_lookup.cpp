@@ -134,22 +134,15 @@ void EnsureCommandInterpreter() {
     std::string link;
     if (!WinToHost(CommandInterpreterWin(), link)) return;
     if (IsRegularFile(link)) return;
-    std::vector<std::string> candidates;
-    std::string own = OwnExecutableHostPath();
-    if (!own.empty()) candidates.push_back(fs::path(own).parent_path().string() + "/veltcmd");
-    if (const char* bin = std::getenv("VELTPAT_BIN"); bin && *bin) candidates.push_back(std::string(bin) + "/veltcmd");
-    for (const auto& c : candidates) {
-        if (!IsRegularFile(c) || ::access(c.c_str(), X_OK) != 0) continue;
-        std::error_code ec;
-        std::string target = fs::absolute(c, ec).string();
-        std::string tmp = link + ".new" + std::to_string(::getpid());
-        fs::remove(tmp, ec);
-        fs::create_symlink(target, tmp, ec);
-        if (ec) return;
-        fs::rename(tmp, link, ec);  // replaces a dangling link, never a real file
-        if (ec) fs::remove(tmp, ec);
-        return;
-    }
+    const std::string target = CompanionProgramHostPath("veltcmd");
+    if (target.empty()) return;
+    std::error_code ec;
+    std::string tmp = link + ".new" + std::to_string(::getpid());
+    fs::remove(tmp, ec);
+    fs::create_symlink(target, tmp, ec);
+    if (ec) return;
+    fs::rename(tmp, link, ec);  // replaces a dangling link, never a real file
+    if (ec) fs::remove(tmp, ec);
 }
 
 std::string FindOnHostPath(const std::string& name) {

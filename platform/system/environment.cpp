@@ -1,6 +1,4 @@
 // The personality's environment over the host's.
-#include <unistd.h>
-
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -53,15 +51,9 @@ bool IsWindowsPath(const std::string& v) {
 // named where it is installed, through the drive that reaches it (Z:).
 std::string CommandInterpreter() {
     if (WinePrefixDir().empty()) return WindowsDirWin() + "\\COMMAND.COM";
-    std::vector<std::string> candidates;
-    std::string own = OwnExecutableHostPath();
-    if (!own.empty()) candidates.push_back(own.substr(0, own.rfind('/')) + "/veltcmd");
-    if (const char* bin = std::getenv("VELTPAT_BIN"); bin && *bin) candidates.push_back(std::string(bin) + "/veltcmd");
-    for (const auto& c : candidates) {
-        std::string win = ::access(c.c_str(), X_OK) == 0 ? HostToWin(c) : std::string();
-        if (!win.empty()) return win;
-    }
-    return WindowsDirWin() + "\\COMMAND.COM";
+    std::string veltcmd = CompanionProgramHostPath("veltcmd");
+    std::string win = veltcmd.empty() ? std::string() : HostToWin(veltcmd);
+    return win.empty() ? WindowsDirWin() + "\\COMMAND.COM" : win;
 }
 
 // Variables of the personality itself. The host may hold the same names with
