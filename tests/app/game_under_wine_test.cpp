@@ -32,12 +32,22 @@ int CountLines(const std::string& text) {
     return n;
 }
 
+// Under a window manager and without one (then Wine's windows are its own
+// to place, and closing goes to Wine straight).
 class GameUnderWine : public velt::test::XvfbTest {
 protected:
-    GameUnderWine() { withWindowManager_ = true; }
+    void CloseRestart();
 };
 
-TEST_F(GameUnderWine, ClosedPatchedAndRestartedThroughWine) {
+class GameUnderWineManaged : public GameUnderWine {
+protected:
+    GameUnderWineManaged() { withWindowManager_ = true; }
+};
+
+TEST_F(GameUnderWineManaged, ClosedPatchedAndRestartedThroughWine) { CloseRestart(); }
+TEST_F(GameUnderWine, ClosedPatchedAndRestartedThroughWine) { CloseRestart(); }
+
+void GameUnderWine::CloseRestart() {
     if (std::string why = velt::test::WineTestsUnavailable(); !why.empty()) GTEST_SKIP() << why;
     velt::test::WinePrefix prefix;
     std::string error;
