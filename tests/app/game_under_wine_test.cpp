@@ -32,22 +32,27 @@ int CountLines(const std::string& text) {
     return n;
 }
 
-// Under a window manager and without one (then Wine's windows are its own
-// to place, and closing goes to Wine straight).
+// Under a window manager and without one. Without one Wine at times takes
+// the first close request only seconds late (it waits for a manager that
+// is not there), so time runs four times faster there (the bound on the
+// closing is 15 s) and ten times faster under one (6 s); and there the
+// utility may have to warn and ask a second time, as with a slow game.
 class GameUnderWine : public velt::test::XvfbTest {
 protected:
-    void CloseRestart();
+    void CloseRestart(const char* timeScale);
 };
+
+const char kWarning[] = "Bitte warten...\tBitte schlie\xDF" "en Sie Testspiel bevor Sie fortfahren.\t48\n";
 
 class GameUnderWineManaged : public GameUnderWine {
 protected:
     GameUnderWineManaged() { withWindowManager_ = true; }
 };
 
-TEST_F(GameUnderWineManaged, ClosedPatchedAndRestartedThroughWine) { CloseRestart(); }
-TEST_F(GameUnderWine, ClosedPatchedAndRestartedThroughWine) { CloseRestart(); }
+TEST_F(GameUnderWineManaged, ClosedPatchedAndRestartedThroughWine) { CloseRestart("10"); }
+TEST_F(GameUnderWine, ClosedPatchedAndRestartedThroughWine) { CloseRestart("4"); }
 
-void GameUnderWine::CloseRestart() {
+void GameUnderWine::CloseRestart(const char* timeScale) {
     if (std::string why = velt::test::WineTestsUnavailable(); !why.empty()) GTEST_SKIP() << why;
     velt::test::WinePrefix prefix;
     std::string error;
@@ -82,12 +87,12 @@ void GameUnderWine::CloseRestart() {
         {"-Testspiel/VeltTestGame/C:\\GAMES\\X\\/C:\\GAMES\\X\\GAME.EXE", "C:\\GAMES\\X\\starts.txt"}, c,
         {{"VELTPAT_ROOT", prefix.Dir()},
          {"QT_QPA_PLATFORM", "xcb"},
-         {"VELTPAT_TIME_SCALE", "20"},
+         {"VELTPAT_TIME_SCALE", timeScale},
          {"TMP", ""},
          {"TEMP", ""}},
         120000);
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.boxes, "");
+    if (withWindowManager_ || run.boxes != kWarning) EXPECT_EQ(run.boxes, "") << ReadHostFile(c + "VELTPatch.log");
     // Asked to close, the game ended by itself, with its own exit code.
     int status = -1;
     bool ended = velt::test::WaitUntil([&] { return waitpid(game, &status, WNOHANG) == game; }, 20000);
