@@ -18,8 +18,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "tests/support/temp_root.h"
+#include "tests/support/wine_prefix.h"
 
 namespace {
 
@@ -51,9 +53,11 @@ bool PortOpen(int port) {
 }
 
 // Runs the demo in MODE into OUT (the artifacts outlive the test's
-// temporary root); returns its transcript, with success in *ok.
-std::string RunDemo(const std::string& mode, const fs::path& out, bool* ok) {
-    const std::string command = "cd '" + SourceDir() + "' && env -u DISPLAY VELTPAT_DEMO_XVFB=1 VELTPAT_TIME_SCALE=10" +
+// temporary root); returns its transcript, with success in *ok. env is put
+// before the demo's own variables ("NAME='value' ...").
+std::string RunDemo(const std::string& mode, const fs::path& out, bool* ok, const std::string& env = "") {
+    const std::string command = "cd '" + SourceDir() + "' && env -u DISPLAY " + env +
+                                " VELTPAT_DEMO_XVFB=1 VELTPAT_TIME_SCALE=10" +
                                 " AUTOPILOT_TIMEOUT=90 VELTPAT_DEMO_BIN='" + BinDir() + "' VELTPAT_DEMO_OUT='" +
                                 out.string() + "' timeout 600 scripts/demo/run_demo " + mode + " > '" + out.string() +
                                 ".out' 2>&1";
@@ -175,6 +179,68 @@ TEST(WizardXvfbRun, AllProductsFoundAndUpdatedByKeys) {
                              "08-information-text-2", "09-information-question-3", "10-information-text-3",
                              "11-fetched", "12-applied"})
         EXPECT_TRUE(IsPng(out / "screenshots" / (std::string(page) + ".png"))) << page;
+    ExpectServersStopped(out);
+}
+
+// The wizard over all products on a real Wine prefix: GameFour registered
+// by Wine's reg.exe in the 32-bit view, C:\KESTRO listed in the prefix's
+// KESTRO.INI, the settings written by reg.exe too. Everything is found,
+// fetched and applied into drive_c, GameOne's patch runs its Windows program
+// through wine, and reg.exe reads afterwards what the utility read and what
+// it added of its own.
+TEST(WizardXvfbRun, AllProductsOnAWinePrefix) {
+    if (std::string why = velt::test::WineTestsUnavailable(); !why.empty()) GTEST_SKIP() << why;
+    velt::test::WinePrefix prefix;
+    std::string error;
+    ASSERT_TRUE(prefix.Make(&error)) << error;
+    const fs::path out = fs::path(WIZARD_XVFB_RUN_DIR) / "wizard_xvfb_wine_run";
+    bool ok = false;
+    const std::string transcript =
+        RunDemo("--all --wine", out, &ok,
+                "VELTPAT_DEMO_PREFIX='" + prefix.Dir() + "' VELTPAT_DEMO_PE='" +
+                    velt::test::WindowsTestProgram("probe.exe") + "'");
+    ASSERT_TRUE(ok) << transcript;
+
+    const fs::path c = fs::path(prefix.Dir()) / "drive_c";
+    EXPECT_FALSE(fs::exists(prefix.Dir() + "/registry.db"));
+    for (const auto& [dir, level, file] : {std::tuple{"KESTRO/GAMEONE", "1.0.0.3", "LEVEL9.DAT"},
+                                           std::tuple{"KESTRO/GAMETWO", "2.1.0.4", "NEWMAP.DAT"},
+                                           std::tuple{"SPIELE/FOUR", "4.0.0.2", "POLAR.DAT"}}) {
+        const std::string inf = Read(c / dir / "KESTRO.INF");
+        EXPECT_NE(inf.find(std::string("PatchVersion=") + level + "\r\n"), std::string::npos) << dir << inf;
+        EXPECT_TRUE(fs::exists(c / dir / file)) << dir;
+    }
+    // The patch's Windows program ran in the prefix, given Windows paths.
+    const std::string noted = Read(c / "KESTRO/GAMEONE/RUNEXE.TXT");
+    EXPECT_NE(noted.find("\nC:\\KESTRO\\GAMEONE\\RUNEXE.TXT\n0\n"), std::string::npos) << noted;
+
+    const std::string log = Read(c / "VELTPatch.log");
+    for (const char* line : {"Looking in C:\\KESTRO\r\n", "Registry search: GameFour\r\n",
+                             "Adding Game Four: Nordlicht \r\n", "Update found /FOUR/4001DEMO.EXE\r\n",
+                             "Run EXE: ", "RunEXE Worked\r\n", "New patch ver 1.0.0.3\r\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+
+    // Wine's reg.exe reads the keys the utility read, and what it added.
+    struct Value {
+        const char* key;
+        const char* name;
+        const char* data;  // as reg query prints it
+    } values[] = {
+        {"HKLM\\Software\\KestroWorks\\Setup\\GameFour", "Directory", "C:\\SPIELE\\FOUR"},
+        {"HKLM\\Software\\KestroWorks\\Setup\\GameFour", "Full Name", "Game Four: Nordlicht"},
+        {"HKLM\\Software\\KestroWorks\\VELTPatch", "UpdateServer", "127.0.0.1"},
+        {"HKLM\\Software\\KestroWorks\\VELTPatch", "PassiveFtp", "0x1"},
+        {"HKLM\\Software\\KestroWorks\\VELTPatch", "AdServerHost", "127.0.0.1"},
+        // The defaults that the utility wrote on its first use.
+        {"HKLM\\Software\\KestroWorks\\VELTPatch", "UpdateUser", "update"},
+        {"HKLM\\Software\\KestroWorks\\VELTPatch", "AllowUnsigned", "0x0"},
+    };
+    for (const auto& v : values) {
+        std::string text;
+        EXPECT_EQ(prefix.Wine({"reg", "query", v.key, "/v", v.name, "/reg:32"}, &text), 0) << v.key << " " << v.name;
+        EXPECT_NE(text.find(std::string(v.name) + "    REG_"), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string("    ") + v.data), std::string::npos) << v.name << "\n" << text;
+    }
     ExpectServersStopped(out);
 }
 
