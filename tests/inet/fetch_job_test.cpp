@@ -85,8 +85,12 @@ TEST_F(FetchJobTest, HttpRequestLineAndCapitalScheme) {
 }
 
 TEST_F(FetchJobTest, HttpsThroughTheUrlProcedure) {
+    // Outside the served tree, and in a directory of this test's own: other
+    // test processes make certificates of the same names at the same time.
+    WorkDir certDir;
+    certDir.Make("veltcert");
     Certificate cert;
-    ASSERT_TRUE(MakeCertificate(served_ + "/..", true, &cert));
+    ASSERT_TRUE(MakeCertificate(certDir.Path(), true, &cert));
     Put("a.adl", "ADLIST");
     HttpServerOptions options = HttpOptions(served_);
     options.certFile = cert.certFile;
