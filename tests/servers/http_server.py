@@ -50,6 +50,8 @@ class Handler(SimpleHTTPRequestHandler):
             end = time.monotonic() + float(hold[1])
             while not os.path.exists(hold[0]) and time.monotonic() < end:
                 time.sleep(0.02)
+            if not os.path.exists(hold[0]):
+                sys.stderr.write("hold of %s ended after %s s without %s\n" % (path, hold[1], hold[0]))
         target = SCRIPT.get("redirect", {}).get(path)
         if target:
             self.send_response(302)
