@@ -55,16 +55,20 @@ TEST(Clock, TicksNeverGoBackAcrossAReset) {
 }
 
 TEST(Clock, FixedNowStartsThereAndAdvances) {
+    const auto reset = std::chrono::steady_clock::now();
     SetClockEnv("100", "2001-03-04 05:06:07");
     SYSTEMTIME t{};
     GetLocalTime(&t);
+    // A hundred personality seconds to the real second: it has gone on by
+    // as much as the real time since the reset allows, and no further.
+    const long long mostSeconds = RealMs(reset) / 10 + 1;
     EXPECT_EQ(t.wYear, 2001);
     EXPECT_EQ(t.wMonth, 3);
     EXPECT_EQ(t.wDay, 4);
     EXPECT_EQ(t.wDayOfWeek, 0);  // a Sunday
-    EXPECT_EQ(t.wHour, 5);
-    EXPECT_EQ(t.wMinute, 6);
-    EXPECT_LE(t.wSecond, 8);
+    const long long since = (t.wHour * 3600 + t.wMinute * 60 + t.wSecond) - (5 * 3600 + 6 * 60 + 7);
+    EXPECT_GE(since, 0);
+    EXPECT_LE(since, mostSeconds);
 
     std::tm tm{};
     tm.tm_year = 101;
