@@ -1,12 +1,15 @@
 #include "platform/process/thread_object.h"
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <mutex>
 
 #include "platform/system/clock.h"
 
@@ -195,4 +198,29 @@ BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode) {
     return TRUE;
 }
 
-DWORD GetCurrentThreadId() { return static_cast<DWORD>(::gettid()); }
+namespace {
+
+// gettid is a system call: every mutex wait and release asks for the id, a
+// fetch job once per 4096-byte chunk. Each thread keeps its own; a forked
+// child (whose one thread has a new id) counts a new generation.
+std::atomic<unsigned> g_forkGeneration{0};
+void CountFork() { g_forkGeneration.fetch_add(1, std::memory_order_relaxed); }
+std::once_flag g_forkHandler;
+
+struct ThreadIdCache {
+    unsigned generation = 0;
+    pid_t id = 0;
+};
+thread_local ThreadIdCache t_threadId;
+
+}  // namespace
+
+DWORD GetCurrentThreadId() {
+    std::call_once(g_forkHandler, [] { pthread_atfork(nullptr, nullptr, &CountFork); });
+    const unsigned generation = g_forkGeneration.load(std::memory_order_relaxed);
+    if (t_threadId.id == 0 || t_threadId.generation != generation) {
+        t_threadId.id = ::gettid();
+        t_threadId.generation = generation;
+    }
+    return static_cast<DWORD>(t_threadId.id);
+}
