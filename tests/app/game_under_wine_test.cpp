@@ -92,7 +92,9 @@ void GameUnderWine::CloseRestart(const char* timeScale) {
          {"TEMP", ""}},
         120000);
     EXPECT_EQ(run.exitCode, 0);
-    if (withWindowManager_ || run.boxes != kWarning) EXPECT_EQ(run.boxes, "") << ReadHostFile(c + "VELTPatch.log");
+    if (withWindowManager_ || run.boxes != kWarning) {
+        EXPECT_EQ(run.boxes, "") << ReadHostFile(c + "VELTPatch.log");
+    }
     // Asked to close, the game ended by itself, with its own exit code.
     int status = -1;
     bool ended = velt::test::WaitUntil([&] { return waitpid(game, &status, WNOHANG) == game; }, 20000);

@@ -122,7 +122,7 @@ std::string ReadFile(const std::string& path) {
     return ss.str();
 }
 
-// The template for this build and this Wine, made once.
+// The template for this user and this Wine, made once.
 bool TemplatePrefix(std::string& dir, std::string* error) {
     std::string version;
     if (Run({WineProgram(), "--version"}, {"WINEDEBUG=-all"}, &version) != 0) {
@@ -130,12 +130,9 @@ bool TemplatePrefix(std::string& dir, std::string* error) {
         return false;
     }
     std::error_code ec;
-    std::string build = fs::absolute(BinDir(), ec).lexically_normal().string();
-    std::uint64_t hash = 1469598103934665603ull;
-    for (unsigned char c : build) hash = (hash ^ c) * 1099511628211ull;
+    // Nothing of the build goes into it: every build of this user shares it.
     char name[64];
-    std::snprintf(name, sizeof name, "veltpat-wine-%u-%016llx", static_cast<unsigned>(::getuid()),
-                  static_cast<unsigned long long>(hash));
+    std::snprintf(name, sizeof name, "veltpat-wine-%u", static_cast<unsigned>(::getuid()));
     const fs::path base = fs::temp_directory_path() / name;
     dir = (base / "prefix").string();
     fs::create_directories(base, ec);

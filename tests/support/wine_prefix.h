@@ -1,6 +1,6 @@
-// Real Wine prefixes for tests. wineboot makes one template prefix per build
-// (the first test that asks makes it, under a lock); each test gets a copy
-// of it, so a case costs a copy rather than a wineboot.
+// Real Wine prefixes for tests. wineboot makes one template prefix per user
+// and Wine version (the first test that asks makes it, under a lock); each
+// test gets a copy of it, so a case costs a copy rather than a wineboot.
 #pragma once
 
 #include <string>
