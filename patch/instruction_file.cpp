@@ -1,8 +1,26 @@
 #include "patch/instruction_file.h"
 
+#include <sstream>
+
 namespace {
 constexpr char kWhiteSpace[] = " \t\r\n";
+
+bool IsSignature(const std::string& text) {
+    if (text.size() != 64) return false;
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
 }
+}  // namespace
+
+bool ParseDeltaEntry(const std::string& value, DeltaEntry& out) {
+    std::istringstream words(value);
+    std::string rest;
+    if (!(words >> out.source >> out.base >> out.result) || (words >> rest)) return false;
+    return IsSignature(out.base) && IsSignature(out.result);
+}
+
+std::string FormatDeltaEntry(const DeltaEntry& entry) { return entry.source + " " + entry.base + " " + entry.result; }
 
 bool SplitFileEntry(const std::string& entry, std::string& source, std::string& destination) {
     std::size_t separator = entry.find(' ');

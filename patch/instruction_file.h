@@ -9,6 +9,22 @@ inline constexpr char kInstructionFile[] = "VELTPat.inf";
 // [Files] keys run from File1 to this number.
 inline constexpr int kMostFileEntries = 999;
 
+// A delta archive's instruction file adds this section: "Delta1", "Delta2",
+// ... each "SOURCE BASE RESULT", a [Files] source name whose file in the
+// archive is a patch, the signature (SHA-256, hex) of the installed file it
+// applies to, and that of the file it must make.
+inline constexpr char kDeltaSection[] = "Delta";
+inline constexpr int kMostDeltaEntries = kMostFileEntries;
+
+struct DeltaEntry {
+    std::string source;
+    std::string base;
+    std::string result;
+};
+// False unless the value holds a name and two signatures of 64 hex digits.
+bool ParseDeltaEntry(const std::string& value, DeltaEntry& out);
+std::string FormatDeltaEntry(const DeltaEntry& entry);
+
 // A [Files] value split at its first blank, or at its first tab when it
 // holds no blank: the source name with trailing white space removed and the
 // destination with leading white space removed. False when it holds neither.

@@ -7,6 +7,7 @@
 
 #include "common/diagnostic_log.h"
 #include "patch/entry_path.h"
+#include "patch/entry_target.h"
 #include "patch/file_installer.h"
 #include "patch/instruction_file.h"
 #include "patch/program_runner.h"
@@ -143,38 +144,20 @@ void CVELTPatchInstaller::InstallFiles(const std::string& instructions) {
 
 void CVELTPatchInstaller::InstallEntry(const std::string& entry, bool mayMove) {
     CurrentEntry = entry;
-    std::string sourceName;
-    if (!SplitFileEntry(entry, sourceName, Destination)) {
-        LogPrintf("No destination specified for %s, file ignored\n", entry.c_str());
+    EntryTarget checked;
+    const EntryCheck check = CheckFileEntry(entry, SourceDir, DestDir, checked);
+    Destination = checked.destination;
+    if (check != EntryCheck::Ok) {
+        LogRefusedEntry(check, entry);
         return;
     }
-    // A patch comes from outside: neither its file nor where it goes may
-    // leave the directories it is relative to.
-    if (LeavesDirectory(sourceName) || DestinationLeavesDirectory(Destination)) {
-        LogPrintf("Path leaves its directory in %s, file ignored\n", entry.c_str());
-        return;
-    }
-    std::string source = SourceDir + sourceName;
-    // Nor may a link lead it out: a source that is one, or a target whose
-    // path passes through one below the directory its token names.
-    const std::string tokenDir = ResolveDestination(Destination.substr(0, Destination.find('\\')), DestDir, false);
-    const std::string named = ResolveDestination(Destination, DestDir, false) + LastComponent(sourceName);
-    if (!IsAbsoluteDirectory(tokenDir)) {
-        // No product directory (the utility's own archive): the file would go
-        // wherever the current directory happens to be.
-        LogPrintf("No product directory for %s, file ignored\n", entry.c_str());
-        return;
-    }
-    if (velt::PathPassesThroughLink(SourceDir, source) || velt::PathPassesThroughLink(tokenDir, named)) {
-        LogPrintf("Path leaves its directory in %s, file ignored\n", entry.c_str());
-        return;
-    }
+    std::string source = SourceDir + checked.sourceName;
     Destination = ResolveDestination(Destination, DestDir);
     LogPrintf("Copy from %s\n", source.c_str());
     // A file neither installed nor queued leaves the product between two
     // levels: the patch has not applied and is offered again next time.
     bool moved = false;
-    if (!InstallFile(Destination + LastComponent(sourceName), source, mayMove, &moved)) success_ = false;
+    if (!InstallFile(Destination + LastComponent(checked.sourceName), source, mayMove, &moved)) success_ = false;
     deleteList_.push_back({source, moved});
 }
 

@@ -15,6 +15,7 @@
 #include "platform/resource/string_resource.h"
 #include "products/product_list.h"
 #include "resources/resource.h"
+#include "update/delta_patch.h"
 #include "update/engine_texts.h"
 #include "update/internet_hook.h"
 #include "update/partial_download.h"
@@ -255,8 +256,7 @@ bool CVELTUpdateEngine::CheckProduct(CVELTInternetHook& hook, CVELTProduct& scra
 
         if (!declined_[index]) {
             SetRow(row, status_word::kDownloading);
-            ExpectedSize = product.PatchSize;
-            const Download result = FetchArchive(hook, product.DirName, product.PatchPath, product.PatchSize);
+            const Download result = FetchProductArchive(hook, product, index);
             if (result == Download::Stopped) {
                 SetRow(row, status_word::kStopped);
                 return false;  // no check date for a stopped product
@@ -361,6 +361,23 @@ CVELTUpdateEngine::Download CVELTUpdateEngine::FetchArchiveOnce(CVELTInternetHoo
     return Download::Failed;
 }
 
+CVELTUpdateEngine::Download CVELTUpdateEngine::FetchProductArchive(CVELTInternetHook& hook, CVELTProduct& product,
+                                                                   int index) {
+    deltas_.erase(index);
+    auto delta = std::make_unique<CVELTDeltaPatch>();
+    const auto fetch = [&](const std::string& serverPath, const std::string& localPath, DWORD size) {
+        ExpectedSize = size;
+        return FetchArchive(hook, serverPath, localPath, size) == Download::Fetched;
+    };
+    if (delta->Prepare(hook, product, fetch)) {
+        deltas_[index] = std::move(delta);
+        return Download::Fetched;
+    }
+    if (Cancelled) return Download::Stopped;
+    ExpectedSize = product.PatchSize;
+    return FetchArchive(hook, product.DirName, product.PatchPath, product.PatchSize);
+}
+
 void CVELTUpdateEngine::WriteCheckDate(const CVELTProduct& product) {
     SYSTEMTIME now{};
     GetLocalTime(&now);
@@ -453,7 +470,8 @@ void CVELTUpdateEngine::ApplyUpdates() {
         } else if (!product.PatchPath.empty() && !Declined(i)) {
             LogPrintf(":: PATCH EXPLOSION %s\n", product.Title.c_str());
             SetRow(row, status_word::kApplying);
-            const bool applied = driver.ApplyPatch(product);
+            const auto delta = deltas_.find(i);
+            const bool applied = delta != deltas_.end() ? delta->second->Apply(product) : driver.ApplyPatch(product);
             SetRow(row, applied ? status_word::kApplied : status_word::kFailed);
             view_.Repaint();
         }

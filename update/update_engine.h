@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "update/transfer_owner.h"
 #include "update/transfer_statistics.h"
 
+class CVELTDeltaPatch;
 class CVELTInternetHook;
 
 // The status words of the product list's second column.
@@ -100,6 +102,8 @@ private:
     // *continued: the archive went on from a partial file of an earlier run.
     Download FetchArchiveOnce(CVELTInternetHook& hook, const std::string& serverPath, const std::string& localPath,
                               DWORD listedSize, bool* continued);
+    // The delta archive where it serves, else the full one.
+    Download FetchProductArchive(CVELTInternetHook& hook, CVELTProduct& product, int index);
     void WriteCheckDate(const CVELTProduct& product);
     // A row's status, also kept for a second record of the same product.
     void SetRow(int row, const char* word);
@@ -121,6 +125,8 @@ private:
     bool selfUpdated_ = false;
     bool downloadFailed_ = false;
     std::vector<std::string> rowWords_;
+    // Products whose new files were rebuilt from a delta archive, by index.
+    std::map<int, std::unique_ptr<CVELTDeltaPatch>> deltas_;
 };
 
 // Where the engine takes its calendar seconds (the personality's clock).

@@ -63,4 +63,14 @@ std::string SourceDir() {
     return s ? s : ".";
 }
 
+std::string NoiseBytes(std::size_t size, unsigned seed) {
+    std::string bytes(size, '\0');
+    unsigned x = seed * 2654435761u + 1;
+    for (char& c : bytes) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        c = static_cast<char>(x >> 24);
+    }
+    return bytes;
+}
+
 }  // namespace velt::test

@@ -2,6 +2,7 @@
 // tests of every folder share.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace velt::test {
@@ -17,6 +18,9 @@ std::string HostC(const std::string& relative);
 // Writes bytes to a host file, making its parents.
 void WriteHostFile(const std::string& hostPath, const std::string& bytes);
 std::string ReadHostFile(const std::string& hostPath);
+
+// Bytes that do not compress (a xorshift stream), the same for the same seed.
+std::string NoiseBytes(std::size_t size, unsigned seed);
 
 // Directory of the built executables (build/bin) and of the source tree.
 std::string BinDir();

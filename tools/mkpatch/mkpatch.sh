@@ -1,5 +1,5 @@
 #!/bin/sh
-# mkpatch [--sign KEYFILE] SOURCE_DIR ARCHIVE
+# mkpatch [--sign KEYFILE] [--delta OLD_DIR] SOURCE_DIR ARCHIVE
 # mkpatch --make-key PRIVATE_FILE PUBLIC_FILE
 #
 # Builds a self-extracting patch archive: Info-ZIP's unzipsfx stub followed by
@@ -7,13 +7,19 @@
 # zip's offsets adjusted for the stub. Run as "ARCHIVE -o -d DIR" it unpacks
 # all its files into DIR, overwriting without asking.
 #
-# --sign writes ARCHIVE.SIG beside it, the archive's signature with the
-# private key in KEYFILE; --make-key makes such a key pair (veltkey does both).
+# --delta also builds, beside ARCHIVE, its delta archive for installs at the
+# previous level: ARCHIVE's name with ".DLT" for its extension, the same kind
+# of archive, where each file that has an old version in OLD_DIR is a patch
+# from that version (veltdelta makes them).
+#
+# --sign writes ARCHIVE.SIG beside it (and the delta archive's), the
+# archive's signature with the private key in KEYFILE; --make-key makes such
+# a key pair (veltkey does both).
 set -eu
 # Nothing made here is writable by others, whatever the umask.
 umask "$(printf '%04o' $(( $(umask) | 022 )))"
 
-usage_lines="usage: mkpatch [--sign KEYFILE] SOURCE_DIR ARCHIVE
+usage_lines="usage: mkpatch [--sign KEYFILE] [--delta OLD_DIR] SOURCE_DIR ARCHIVE
        mkpatch --make-key PRIVATE_FILE PUBLIC_FILE"
 
 # usage PROBLEM: the problem and the usage on stderr, status 2.
@@ -43,6 +49,10 @@ VELTPat.inf and the files it lists. Run as "ARCHIVE -o -d DIR" the archive
 unpacks everything into DIR without asking, as the updater does.
 
   --sign KEYFILE   also write ARCHIVE.SIG with the private key in KEYFILE
+  --delta OLD_DIR  also write the delta archive (ARCHIVE's name with .DLT)
+                   for installs at the level of OLD_DIR, the previous
+                   level's source directory: files that have an old version
+                   there travel as binary patches from it
   --make-key PRIVATE_FILE PUBLIC_FILE
                    make a key pair (the public key is the setting SigningKey)
 
@@ -56,18 +66,31 @@ EOF
     exit 0 ;;
 esac
 
-veltkey=$(dirname -- "$0")/veltkey
+tools=$(dirname -- "$0")
+veltkey=$tools/veltkey
 key_file=
+old_dir=
 if [ $# -ge 1 ] && [ "$1" = "--make-key" ]; then
     [ $# -eq 3 ] || usage "--make-key needs PRIVATE_FILE and PUBLIC_FILE"
     exec "$veltkey" make "$2" "$3"
 fi
-if [ $# -ge 1 ] && [ "$1" = "--sign" ]; then
-    [ $# -ge 2 ] || usage "--sign needs KEYFILE"
-    key_file=$2
-    shift 2
-    [ -r "$key_file" ] || file_error "$key_file"
-fi
+while [ $# -ge 1 ]; do
+    case "$1" in
+    --sign)
+        [ $# -ge 2 ] || usage "--sign needs KEYFILE"
+        key_file=$2
+        shift 2
+        [ -r "$key_file" ] || file_error "$key_file"
+        ;;
+    --delta)
+        [ $# -ge 2 ] || usage "--delta needs OLD_DIR"
+        old_dir=$2
+        shift 2
+        [ -d "$old_dir" ] || file_error "$old_dir"
+        ;;
+    *) break ;;
+    esac
+done
 
 case "${1:-}" in -*) usage "unrecognized option '$1'" ;; esac
 [ $# -eq 2 ] || usage "needs SOURCE_DIR and ARCHIVE"
@@ -92,13 +115,29 @@ archive_dir=$(cd -- "$archive_dir" && pwd)
 work=$(mktemp -d "$archive_dir/.mkpatch.XXXXXX")
 trap 'rm -rf -- "$work"' EXIT INT TERM
 
-# Names are stored relative to the source directory, so that the archive
-# unpacks into the directory it is given; no extra attributes (-X).
-(cd -- "$source_dir" && zip -q -r -X "$work/patch.zip" .)
-cat -- "$stub" "$work/patch.zip" > "$work/patch.exe"
-zip -q -A "$work/patch.exe"
-chmod 755 "$work/patch.exe"
-mv -f -- "$work/patch.exe" "$archive"
-if [ -n "$key_file" ]; then
-    "$veltkey" sign "$key_file" "$archive"
+# build DIR TARGET: the archive of everything in DIR, moved to TARGET whole.
+# Names are stored relative to the directory, so that the archive unpacks
+# into the directory it is given; no extra attributes (-X).
+build() {
+    rm -f -- "$work/patch.zip" "$work/patch.exe"
+    (cd -- "$1" && zip -q -r -X "$work/patch.zip" .)
+    cat -- "$stub" "$work/patch.zip" > "$work/patch.exe"
+    zip -q -A "$work/patch.exe"
+    chmod 755 "$work/patch.exe"
+    mv -f -- "$work/patch.exe" "$2"
+    if [ -n "$key_file" ]; then
+        "$veltkey" sign "$key_file" "$2"
+    fi
+}
+
+build "$source_dir" "$archive"
+if [ -n "$old_dir" ]; then
+    case "${archive##*/}" in
+    *.*) delta=${archive%.*}.DLT ;;
+    *) delta=$archive.DLT ;;
+    esac
+    mkdir -- "$work/delta"
+    cp -R -- "$source_dir/." "$work/delta/"
+    "$tools/veltdelta" "$old_dir" "$work/delta"
+    build "$work/delta" "$delta"
 fi
