@@ -373,7 +373,8 @@ CVELTUpdateEngine::Download CVELTUpdateEngine::FetchProductArchive(CVELTInternet
         deltas_[index] = std::move(delta);
         return Download::Fetched;
     }
-    if (Cancelled) return Download::Stopped;
+    // A stop during the delta step ends the full archive's transfer at its
+    // first block, as a stop before it would.
     ExpectedSize = product.PatchSize;
     return FetchArchive(hook, product.DirName, product.PatchPath, product.PatchSize);
 }
