@@ -1,6 +1,7 @@
 #include "patch/patch_installer.h"
 
 #include <cctype>
+#include <cstdio>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -9,10 +10,12 @@
 #include "patch/entry_path.h"
 #include "patch/entry_target.h"
 #include "patch/file_installer.h"
+#include "patch/install_room.h"
 #include "patch/instruction_file.h"
 #include "patch/program_runner.h"
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
+#include "platform/dialogs/message_box.h"
 #include "platform/files/files.h"
 #include "platform/files/private_dir.h"
 #include "platform/profile/profile.h"
@@ -71,8 +74,8 @@ bool CVELTPatchInstaller::ApplyPatch(const CVELTProduct& product) {
         LogPrintf("No %s in %s, nothing applied\n", kInstructionFile, SourceDir.c_str());
         success_ = false;
     } else {
-        InstallFiles(instructions);
-        RunPatchProgram(instructions);
+        // Nothing runs when the files could not go in at all.
+        if (InstallFiles(instructions)) RunPatchProgram(instructions);
         // Read before the patch files go: the instruction file may list
         // itself among them.
         std::string version = ReadValue("Info", "PatchVersion", "0.0.0.0", instructions);
@@ -112,7 +115,7 @@ bool CVELTPatchInstaller::StageAndExplode(const std::string& archivePath) {
     return ExplodeArchive(stage_.Archive());
 }
 
-void CVELTPatchInstaller::InstallFiles(const std::string& instructions) {
+bool CVELTPatchInstaller::InstallFiles(const std::string& instructions) {
     // One look at the other processes' open files, and at each drive's
     // link, serves many files in a row.
     velt::InUseScanScope scan;
@@ -133,31 +136,57 @@ void CVELTPatchInstaller::InstallFiles(const std::string& instructions) {
     bool mayMove = ReadValue("Run", "RunEXE", "", instructions).empty();
     std::unordered_map<std::string, std::size_t> lastUse;
     for (std::size_t i = 0; i < entries.size(); ++i) lastUse[SourceKey(entries[i])] = i;
+    std::vector<PlannedEntry> plan(entries.size());
+    std::vector<PlannedCopy> copies;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        std::string key = SourceKey(entries[i]);
-        InstallEntry(entries[i], mayMove && lastUse[key] == i && key != kInstructionKey);
+        PlannedEntry& planned = plan[i];
+        planned.entry = entries[i];
+        const std::string key = SourceKey(entries[i]);
+        planned.mayMove = mayMove && lastUse[key] == i && key != kInstructionKey;
+        planned.check = CheckFileEntry(entries[i], SourceDir, DestDir, planned.target);
+        if (planned.check == EntryCheck::Ok)
+            copies.push_back({SourceDir + planned.target.sourceName, planned.target.target, planned.mayMove});
     }
+    if (!RoomForCopies(copies)) return false;
+    for (const PlannedEntry& planned : plan) InstallEntry(planned);
     if (entries.size() == static_cast<std::size_t>(kMostFileEntries) &&
         !ReadValue("Files", FileKey(kMostFileEntries + 1), "", instructions).empty())
         LogPrintf("Entries after File%d ignored\n", kMostFileEntries);
+    return true;
 }
 
-void CVELTPatchInstaller::InstallEntry(const std::string& entry, bool mayMove) {
-    CurrentEntry = entry;
-    EntryTarget checked;
-    const EntryCheck check = CheckFileEntry(entry, SourceDir, DestDir, checked);
-    Destination = checked.destination;
-    if (check != EntryCheck::Ok) {
-        LogRefusedEntry(check, entry);
+bool CVELTPatchInstaller::RoomForCopies(const std::vector<PlannedCopy>& copies) {
+    RoomShortage shortage;
+    if (HasRoomForCopies(copies, shortage)) return true;
+    LogPrintf("Not enough room in %s: %llu bytes needed, %llu free, nothing installed\n", shortage.directory.c_str(),
+              static_cast<unsigned long long>(shortage.needed), static_cast<unsigned long long>(shortage.available));
+    const auto kib = [](std::uint64_t bytes) { return static_cast<unsigned long long>((bytes + 1023) / 1024); };
+    char text[600];
+    std::snprintf(text, sizeof text,
+                  "Auf dem Laufwerk von %s ist nicht genug Platz für die Aktualisierung frei: benötigt werden %llu "
+                  "KB, frei sind %llu KB.\nEs wurde nichts geändert. Bitte schaffen Sie Platz, und versuchen Sie es "
+                  "noch einmal.",
+                  shortage.directory.c_str(), kib(shortage.needed), kib(shortage.available));
+    MessageBoxA(nullptr, text, "AutoAktualisierung", MB_OK | MB_ICONEXCLAMATION);
+    success_ = false;
+    return false;
+}
+
+void CVELTPatchInstaller::InstallEntry(const PlannedEntry& planned) {
+    CurrentEntry = planned.entry;
+    Destination = planned.target.destination;
+    if (planned.check != EntryCheck::Ok) {
+        LogRefusedEntry(planned.check, planned.entry);
         return;
     }
-    std::string source = SourceDir + checked.sourceName;
+    std::string source = SourceDir + planned.target.sourceName;
     Destination = ResolveDestination(Destination, DestDir);
     LogPrintf("Copy from %s\n", source.c_str());
     // A file neither installed nor queued leaves the product between two
     // levels: the patch has not applied and is offered again next time.
     bool moved = false;
-    if (!InstallFile(Destination + LastComponent(checked.sourceName), source, mayMove, &moved)) success_ = false;
+    if (!InstallFile(Destination + LastComponent(planned.target.sourceName), source, planned.mayMove, &moved))
+        success_ = false;
     deleteList_.push_back({source, moved});
 }
 

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "patch/archive_stage.h"
+#include "patch/entry_target.h"
+#include "patch/install_room.h"
 #include "products/product.h"
 
 class CVELTPatchInstaller {
@@ -23,8 +25,9 @@ public:
     // exploded (archive mode), the instruction file was there, every [Files]
     // entry was installed, found not newer or queued for the next start, and
     // the program (when the patch names one) succeeded. Only then is the new
-    // patch level recorded; a failed explosion or a missing instruction file
-    // installs nothing.
+    // patch level recorded; a failed explosion, a missing instruction file or
+    // too little room on a disk for the files that must be copied installs
+    // nothing (the last with a message box that says so).
     bool ApplyPatch(const CVELTProduct& product);
 
     int GetMode() const { return mode_; }
@@ -37,8 +40,16 @@ public:
 private:
     void FixDirectories(const CVELTProduct& product);
     bool StageAndExplode(const std::string& archivePath);
-    void InstallFiles(const std::string& instructions);
-    void InstallEntry(const std::string& entry, bool mayMove);
+    struct PlannedEntry {
+        std::string entry;
+        EntryCheck check = EntryCheck::NoDestination;
+        EntryTarget target;
+        bool mayMove = false;
+    };
+    // False when nothing was installed for want of room.
+    bool InstallFiles(const std::string& instructions);
+    bool RoomForCopies(const std::vector<PlannedCopy>& copies);
+    void InstallEntry(const PlannedEntry& planned);
     void RunPatchProgram(const std::string& instructions);
     void DeletePatchFiles();
     void RecordPatchVersion(const std::string& version);
