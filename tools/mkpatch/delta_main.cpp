@@ -15,6 +15,7 @@
 #include "patch/instruction_file.h"
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
+#include "platform/core/tool_options.h"
 #include "platform/delta/file_patch.h"
 #include "platform/files/files.h"
 #include "platform/profile/profile.h"
@@ -22,10 +23,13 @@
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr, "usage: veltdelta OLD_DIR STAGE_DIR\n");
-    return 2;
-}
+constexpr velt::ToolText kTool = {
+    "veltdelta", "usage: veltdelta OLD_DIR STAGE_DIR",
+    "Turns STAGE_DIR, a copy of a patch's source directory, into the contents of\n"
+    "its delta archive: each file of VELTPat.inf [Files] with an old version in\n"
+    "OLD_DIR becomes a patch from it when that is smaller. mkpatch --delta calls it.\n"
+    "\n"
+    "Exit status: 0 done, 1 a file problem, 2 wrong usage.\n"};
 
 std::string WinDir(const char* host) {
     std::string path = host;
@@ -62,7 +66,11 @@ std::string Upper(std::string text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) return Usage();
+    int status = 0;
+    if (velt::AnswerStandardOption(argc, argv, kTool, status)) return status;
+    if (argc > 1 && velt::IsLongOption(argv[1]))
+        return velt::UsageError(kTool, std::string("unrecognized option '") + argv[1] + "'");
+    if (argc != 3) return velt::UsageError(kTool, "needs OLD_DIR and STAGE_DIR");
     const std::string oldDir = WinDir(argv[1]);
     const std::string stageDir = WinDir(argv[2]);
     const std::string instructions = stageDir + kInstructionFile;
