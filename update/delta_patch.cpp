@@ -44,7 +44,9 @@ bool CVELTDeltaPatch::Prepare(CVELTInternetHook& hook, const CVELTProduct& produ
 
     stage_ = std::make_unique<CArchiveStage>();
     DeltaRebuild rebuilt = DeltaRebuild::Failed;
-    if (stage_->Prepare(localPath, true) && stage_->Verify() && ExplodeArchive(stage_->Archive()))
+    // The download directory was emptied for this product already; what it
+    // still holds (a partial full archive to be continued) stays.
+    if (stage_->Prepare(localPath, false) && stage_->Verify() && ExplodeArchive(stage_->Archive()))
         rebuilt = RebuildDeltaFiles(stage_->Directory(), product.Directory);
     if (rebuilt == DeltaRebuild::Done) return true;
     LogPrintf("Delta archive not used, the full archive follows: %s\n", wanted.c_str());
