@@ -3,6 +3,7 @@
 // what the utility did not change, and a running wineserver is never
 // written behind.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -222,8 +223,12 @@ TEST(WineStore, OurWritesAreReadByWineAndTheRestIsKept) {
               0);
     const std::string before = SystemReg(prefix);
     const std::string file = prefix.Dir() + "/system.reg";
+    // Held open, the old file keeps its inode: a later file cannot take
+    // the number over once the old one is gone.
+    const int old = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(old, 0);
     struct stat oldFile;
-    ASSERT_EQ(stat(file.c_str(), &oldFile), 0);
+    ASSERT_EQ(fstat(old, &oldFile), 0);
 
     UsePrefix(prefix.Dir());
     const std::string product = std::string(kSetup) + "\\Neu";
@@ -240,11 +245,16 @@ TEST(WineStore, OurWritesAreReadByWineAndTheRestIsKept) {
     };
     for (const auto& c : cases) ASSERT_EQ(Write(HKEY_LOCAL_MACHINE, product, c.name, c.type, c.data), ERROR_SUCCESS);
     const std::string after = ReadHostFile(file);
-    // Written to a new file and renamed over the old one, with its mode.
+    // Written to a new file and renamed over the old one, with its mode;
+    // the old one was never written in place.
     struct stat newFile;
     ASSERT_EQ(stat(file.c_str(), &newFile), 0);
     EXPECT_NE(newFile.st_ino, oldFile.st_ino);
     EXPECT_EQ(newFile.st_mode, oldFile.st_mode);
+    std::string oldBytes(static_cast<size_t>(oldFile.st_size) + 1, '\0');
+    oldBytes.resize(static_cast<size_t>(std::max<ssize_t>(0, pread(old, oldBytes.data(), oldBytes.size(), 0))));
+    close(old);
+    EXPECT_EQ(oldBytes, before);
 
     auto wine = ExportedByWine(prefix, "HKLM\\Software\\KestroWorks\\Setup\\Neu", "/reg:32");
     for (const auto& c : cases) {
