@@ -135,64 +135,80 @@ TEST_F(StopOnScreen, AnhaltenAndEscapeEndAWithheldTransfer) {
 }
 
 // The wizard on its intro page while its banner fetches a picture from an
-// FTP server that sends it whole and never its final reply: Escape closes
-// the utility at once, where the banner's stop would wait on libcurl.
-TEST_F(StopOnScreen, EscapeEndsTheWizardWhileTheBannerWaitsOnAWithheldPicture) {
-    const std::string pub = velt::test::MakeTempDir("veltbannerftp");
+// FTP server that holds the transfer: the picture sent whole and never its
+// final reply (nor its size beforehand), or dripped a few bytes a second.
+// Escape closes the utility at once, where the banner's stop would wait on
+// libcurl.
+TEST_F(StopOnScreen, EscapeEndsTheWizardWhileTheBannerWaitsOnAHeldPicture) {
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* heldWhen;  // the FTP log's line once the worker waits
+        bool sentWhole;
+    } cases[] = {
+        {"withheld final reply", R"({"withhold_226": ["ad_summer.jpg"], "refuse_size": true})", "withheld_226", true},
+        {"drip", R"({"rate": 256})", R"({"cmd": "RETR", "arg": "ad_summer.jpg")", false},
+    };
     const std::string picture = ReadHostFile(velt::test::BinDir() + "/../ads/ad_summer.jpg");
     ASSERT_FALSE(picture.empty());
-    WriteHostFile(pub + "/ad_summer.jpg", picture);
-    velt::test::FtpServerOptions o;
-    o.root = pub;
-    o.anonymousRoot = pub;
-    o.script = R"({"withhold_226": ["ad_summer.jpg"]})";
-    velt::test::FtpServer ftp(o);
-    ASSERT_TRUE(ftp.Start()) << ftp.Error();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string pub = velt::test::MakeTempDir("veltbannerftp");
+        WriteHostFile(pub + "/ad_summer.jpg", picture);
+        velt::test::FtpServerOptions o;
+        o.root = pub;
+        o.anonymousRoot = pub;
+        o.script = k.script;
+        velt::test::FtpServer ftp(o);
+        ASSERT_TRUE(ftp.Start()) << ftp.Error();
 
-    const std::string site = velt::test::MakeTempDir("veltbannerhttp");
-    WriteHostFile(site + "/cgi-bin/AdDriver.exe",
-                  "[AdList]\r\nFile00=ad_summer.jpg\r\nSrcPath00=ftp://127.0.0.1:" + std::to_string(ftp.Port()) +
-                      "/\r\nSize00=" + std::to_string(picture.size()) +
-                      "\r\nVisibleTime00=5000\r\nURL00=http://www.zentrix.example/\r\nPopupText00=Zentrix\r\n");
-    velt::test::HttpServerOptions h;
-    h.root = site;
-    velt::test::HttpServer http(h);
-    ASSERT_TRUE(http.Start()) << http.Error();
-    SetText("AdServerHost", "127.0.0.1");
-    SetText("AdListUrl", "http://127.0.0.1:" + std::to_string(http.Port()) + "/cgi-bin/AdDriver.exe");
+        const std::string site = velt::test::MakeTempDir("veltbannerhttp");
+        WriteHostFile(site + "/cgi-bin/AdDriver.exe",
+                      "[AdList]\r\nFile00=ad_summer.jpg\r\nSrcPath00=ftp://127.0.0.1:" + std::to_string(ftp.Port()) +
+                          "/\r\nSize00=" + std::to_string(picture.size()) +
+                          "\r\nVisibleTime00=5000\r\nURL00=http://www.zentrix.example/\r\nPopupText00=Zentrix\r\n");
+        velt::test::HttpServerOptions h;
+        h.root = site;
+        velt::test::HttpServer http(h);
+        ASSERT_TRUE(http.Start()) << http.Error();
+        SetText("AdServerHost", "127.0.0.1");
+        SetText("AdListUrl", "http://127.0.0.1:" + std::to_string(http.Port()) + "/cgi-bin/AdDriver.exe");
+        WriteHostFile(HostC("VELTPatch.log"), "");
 
-    velt::test::UtilityRun run;
-    std::atomic<bool> ended{false};
-    Clock::time_point endedAt;
-    std::thread runner([&] {
-        run = velt::test::RunUtility({}, HostC(""), {{"DISPLAY", xvfb_.Display()}, {"QT_QPA_PLATFORM", "xcb"}}, 120000);
-        endedAt = Clock::now();
-        ended = true;
-    });
-    HWND wizard = nullptr;
-    struct Joiner {
-        std::thread& thread;
-        HWND& window;
-        ~Joiner() {
-            if (!thread.joinable()) return;
-            if (window) SendMessageA(window, WM_CLOSE, 0, 0);
-            thread.join();
-        }
-    } joiner{runner, wizard};
-    ASSERT_TRUE(
-        velt::test::WaitUntil([&] { return (wizard = FindWindowA(nullptr, kWizardTitle)) != nullptr; }, 60000));
-    // The whole picture is out; the banner's worker waits for the reply.
-    ASSERT_TRUE(velt::test::WaitUntil([&] { return ftp.LogContains("withheld_226"); }, 60000)) << Log();
-    const auto actedAt = Clock::now();
-    Press(wizard, "Escape");
-    // A hang guard only: a utility still running by then fails the test.
-    ASSERT_TRUE(velt::test::WaitUntil([&] { return ended.load(); }, 10000)) << Log();
-    runner.join();
-    const double seconds = std::chrono::duration<double>(endedAt - actedAt).count();
-    std::printf("Escape ends the wizard with its banner's picture withheld in %.3f s\n", seconds);
-    EXPECT_EQ(run.exitCode, 0);
-    std::filesystem::remove_all(pub);
-    std::filesystem::remove_all(site);
+        velt::test::UtilityRun run;
+        std::atomic<bool> ended{false};
+        Clock::time_point endedAt;
+        std::thread runner([&] {
+            run = velt::test::RunUtility({}, HostC(""), {{"DISPLAY", xvfb_.Display()}, {"QT_QPA_PLATFORM", "xcb"}},
+                                         120000);
+            endedAt = Clock::now();
+            ended = true;
+        });
+        HWND wizard = nullptr;
+        struct Joiner {
+            std::thread& thread;
+            HWND& window;
+            ~Joiner() {
+                if (!thread.joinable()) return;
+                if (window) SendMessageA(window, WM_CLOSE, 0, 0);
+                thread.join();
+            }
+        } joiner{runner, wizard};
+        ASSERT_TRUE(
+            velt::test::WaitUntil([&] { return (wizard = FindWindowA(nullptr, kWizardTitle)) != nullptr; }, 60000));
+        ASSERT_TRUE(velt::test::WaitUntil([&] { return ftp.LogContains(k.heldWhen); }, 60000)) << Log();
+        const auto actedAt = Clock::now();
+        Press(wizard, "Escape");
+        // A hang guard only: a utility still running by then fails the test.
+        ASSERT_TRUE(velt::test::WaitUntil([&] { return ended.load(); }, 10000)) << Log();
+        runner.join();
+        const double seconds = std::chrono::duration<double>(endedAt - actedAt).count();
+        std::printf("Escape ends the wizard with its banner's picture held (%s) in %.3f s\n", k.name, seconds);
+        EXPECT_EQ(run.exitCode, 0);
+        // A dripped picture never came whole: the worker was stopped inside it.
+        if (!k.sentWhole) EXPECT_FALSE(ftp.LogContains("\"file_sent\""));
+        std::filesystem::remove_all(pub);
+        std::filesystem::remove_all(site);
+    }
 }
-
 }  // namespace
