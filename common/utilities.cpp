@@ -66,3 +66,13 @@ void ReplaceChar(std::string& text, char find, char replacement) {
         std::replace(text.begin(), text.end(), find, replacement);
     }
 }
+
+std::int64_t LocalFileSize(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return -1;
+    DWORD high = 0;
+    const DWORD low = GetFileSize(file, &high);
+    CloseHandle(file);
+    return (static_cast<std::int64_t>(high) << 32) | low;
+}

@@ -1,6 +1,7 @@
 // Small helpers that many parts of the utility share.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/core/wintypes.h"
@@ -22,3 +23,6 @@ bool IsWindowsNT();
 
 // Replaces every occurrence of a character; a zero replacement removes them.
 void ReplaceChar(std::string& text, char find, char replacement);
+
+// The size of a file, or -1 when it cannot be opened.
+std::int64_t LocalFileSize(const std::string& path);

@@ -1,9 +1,12 @@
 #include "patch/install_room.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <unordered_map>
 
+#include "common/utilities.h"
 #include "platform/files/files.h"
 #include "platform/files/volume.h"
 
@@ -15,16 +18,6 @@ constexpr std::uint64_t kBlock = 4096;
 std::string DirectoryOf(const std::string& path) {
     const std::size_t slash = path.rfind('\\');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::uint64_t SizeOf(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return 0;
-    DWORD high = 0;
-    const DWORD low = GetFileSize(file, &high);
-    CloseHandle(file);
-    return (static_cast<std::uint64_t>(high) << 32) | low;
 }
 
 // Volumes by directory: a patch puts its files into a few directories.
@@ -65,7 +58,7 @@ bool HasRoomForCopies(const std::vector<PlannedCopy>& files, RoomShortage& short
         Need& need = needs[target->volume];
         if (need.directory.empty()) need.directory = targetDir;
         need.available = target->freeBytes;
-        need.bytes += (SizeOf(file.source) + kBlock - 1) / kBlock * kBlock;
+        need.bytes += (static_cast<std::uint64_t>(std::max<std::int64_t>(LocalFileSize(file.source), 0)) + kBlock - 1) / kBlock * kBlock;
     }
     for (const auto& [volume, need] : needs) {
         if (need.bytes <= need.available) continue;

@@ -36,16 +36,6 @@ std::string LastServerComponent(const std::string& serverPath) {
     return slash == std::string::npos ? serverPath : serverPath.substr(slash + 1);
 }
 
-// The size of a local file, or -1 when it cannot be opened.
-std::int64_t LocalFileSize(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return -1;
-    DWORD high = 0;
-    const DWORD low = GetFileSize(file, &high);
-    CloseHandle(file);
-    return (static_cast<std::int64_t>(high) << 32) | low;
-}
 
 }  // namespace
 
