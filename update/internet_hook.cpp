@@ -268,18 +268,13 @@ bool CVELTInternetHook::RetrieveFile(const std::string& serverPath, const std::s
 
     HINTERNET file = OpenServerFile(fullPath, offset);
     if (!file && offset > 0) {
-        // A server without REST: the whole file, from a new login.
-        if (GetLastError() == ERROR_INTERNET_EXTENDED_ERROR) LogServerReply();
-        LogPrintf("The server does not continue %s: fetching it whole\n", fullPath.c_str());
         offset = record.written = 0;
         WritePartialRecord(localPath, record);
-        CloseConnection();
         if (!local.Create(localPath)) {
             LogPrintf("Can't create the local file %s\n", localPath.c_str());
             return false;
         }
-        Connect();
-        file = OpenServerFile(fullPath, 0);
+        file = OpenWholeFile(fullPath);
     }
     resumed_ = offset > 0;
     if (!file) {
@@ -355,7 +350,17 @@ bool CVELTInternetHook::RetrieveFile(const std::string& serverPath, const std::s
                               : !stoppedWhileWaiting_ && GetLastError() != ERROR_INTERNET_TIMEOUT;
         if (cut) {
             if (!local.Drain()) return fail("Can't write the file - Closing connection\n");
-            if (ResumeAfterCut(fullPath, received, tries)) continue;
+            std::int64_t from = received;
+            if (ResumeAfterCut(fullPath, &from, tries)) {
+                if (from < received) {
+                    // The server sends the whole file again: so is it written.
+                    resumed_ = false;
+                    if (!local.Create(localPath)) return fail("Can't write the file - Closing connection\n");
+                    received = written = 0;
+                    note();
+                }
+                continue;
+            }
             if (owner_->StopRequested()) return finish();
         }
         if (!read && !stoppedWhileWaiting_) return fail("Can't read the file - Closing connection\n");
@@ -397,7 +402,16 @@ bool CVELTInternetHook::ServerFileTime(const std::string& fullPath, std::string*
     return true;
 }
 
-bool CVELTInternetHook::ResumeAfterCut(const std::string& fullPath, std::int64_t received, ResumeTries& tries) {
+HINTERNET CVELTInternetHook::OpenWholeFile(const std::string& fullPath) {
+    if (GetLastError() == ERROR_INTERNET_EXTENDED_ERROR) LogServerReply();
+    LogPrintf("The server does not continue %s: fetching it whole\n", fullPath.c_str());
+    CloseConnection();
+    Connect();
+    return connection_ ? OpenServerFile(fullPath, 0) : nullptr;
+}
+
+bool CVELTInternetHook::ResumeAfterCut(const std::string& fullPath, std::int64_t* from, ResumeTries& tries) {
+    const std::int64_t received = *from;
     // A try that brought nothing (a listing larger than the file, a server
     // that cuts at once) ends the tries.
     if (tries.made > 0 && received == tries.lastFrom) return false;
@@ -407,17 +421,28 @@ bool CVELTInternetHook::ResumeAfterCut(const std::string& fullPath, std::int64_t
         if (tries.made >= kResumeTries) {
             // A transfer that fails after its tries goes on at the next server.
             if (!NextServer()) return false;
-            tries.made = 0;
+            tries = ResumeTries{};
         }
         if (owner_->StopRequested()) return false;
         ++tries.made;
-        tries.lastFrom = received;
-        LogPrintf("Transfer cut after %lld bytes: resuming from there (try %d of %d)\n",
+        const std::int64_t offset = tries.whole ? 0 : received;
+        tries.lastFrom = offset;
+        LogPrintf(tries.whole ? "Transfer cut after %lld bytes: fetching it whole again (try %d of %d)\n"
+                              : "Transfer cut after %lld bytes: resuming from there (try %d of %d)\n",
                   static_cast<long long>(received), tries.made, kResumeTries);
         if (!Connect()) continue;
-        if (HINTERNET file = OpenServerFile(fullPath, received)) {
+        HINTERNET file = OpenServerFile(fullPath, offset);
+        // Refused from an offset (no REST): the whole file instead, and so
+        // on the later tries at this server.
+        if (!file && offset > 0 && GetLastError() == ERROR_INTERNET_EXTENDED_ERROR) {
+            file = OpenWholeFile(fullPath);
+            tries.whole = file != nullptr;
+        }
+        if (file) {
             reading_ = file;
             stoppedWhileWaiting_ = false;
+            *from = tries.whole ? 0 : received;
+            if (tries.whole) tries.lastFrom = 0;
             return true;
         }
         if (GetLastError() == ERROR_INTERNET_EXTENDED_ERROR) LogServerReply();

@@ -84,6 +84,7 @@ private:
     struct ResumeTries {
         int made = 0;
         std::int64_t lastFrom = 0;
+        bool whole = false;  // this server does not continue files: each try fetches it whole
     };
     // Logs in without telling the user (see HasConnection), at the current
     // server or the mirrors after it; false only when a server held to TLS
@@ -98,9 +99,14 @@ private:
     bool ServerFileTime(const std::string& fullPath, std::string* time);
     // The server file, from offset on (REST) when that is above 0.
     HINTERNET OpenServerFile(const std::string& fullPath, std::int64_t offset);
-    // Logs in anew and opens the file from received on; reading_ is then
-    // the new file. False when the tries are used up or the user stopped.
-    bool ResumeAfterCut(const std::string& fullPath, std::int64_t received, ResumeTries& tries);
+    // After the server refused the file from an offset: logs in anew and
+    // opens it from its start.
+    HINTERNET OpenWholeFile(const std::string& fullPath);
+    // Logs in anew and opens the file from *from (the bytes received) on;
+    // reading_ is then the new file. On a server that does not continue
+    // files it comes whole instead, and *from becomes 0. False when the
+    // tries are used up or the user stopped.
+    bool ResumeAfterCut(const std::string& fullPath, std::int64_t* from, ResumeTries& tries);
     void CloseConnection();
     void Pump();
     void LogServerReply();

@@ -11,6 +11,7 @@ script changes its behaviour:
   "cut_once":    true                 cut only the first download of each name
   "withhold_226": ["NAME", ...]       send these whole but never the final "226"
   "refuse_size": true                 SIZE answers 502 (the size is only listed)
+  "refuse_rest": true                 REST answers 502: no download can be continued
   "refuse":      ["NAME", ...]        RETR of these answers 550
   "dos_listing": true                 IIS-style "12-31-97  01:00PM  1234 NAME"
   "list_sizes":  {"NAME": 999}        size to show in the listing instead of the real one
@@ -143,6 +144,12 @@ class ScriptedHandler(FTPHandler):
             self.respond("502 SIZE not implemented (test script).")
             return
         return FTPHandler.ftp_SIZE(self, path)
+
+    def ftp_REST(self, line):
+        if SCRIPT.get("refuse_rest"):
+            self.respond("502 REST not implemented (test script).")
+            return
+        return FTPHandler.ftp_REST(self, line)
 
     def respond(self, resp, logfun=None):
         if resp.startswith("226 Transfer complete") and \

@@ -274,6 +274,7 @@ bool VsftpdServer::Start() {
         replace("@PASV_MIN@", std::to_string(pasv));
         replace("@PASV_MAX@", std::to_string(pasv + 20));
         replace("@LOG@", workDir_.Path() + "/vsftpd.log");
+        replace("@RATE@", std::to_string(bytesPerSecond_));
         replace("@SSL@", "NO");
         replace("@SSL_LINES@", "");
         const std::string confPath = workDir_.Path() + "/vsftpd.conf";
@@ -283,6 +284,8 @@ bool VsftpdServer::Start() {
     }
     return false;
 }
+
+std::vector<std::string> VsftpdServer::LogLines() const { return ReadLines(workDir_.Path() + "/vsftpd.log"); }
 
 bool MakeCertificate(const std::string& dir, bool forLoopback, Certificate* out) {
     out->certFile = dir + (forLoopback ? "/loopback-cert.pem" : "/wrong-cert.pem");

@@ -108,16 +108,22 @@ private:
 // vsftpd with anonymous read access to root; it needs root rights.
 class VsftpdServer {
 public:
-    explicit VsftpdServer(std::string root) : root_(std::move(root)) {}
+    // bytesPerSecond limits every download (0: no limit).
+    explicit VsftpdServer(std::string root, long bytesPerSecond = 0)
+        : root_(std::move(root)), bytesPerSecond_(bytesPerSecond) {}
     // Why vsftpd cannot run here, or empty when it can.
     static std::string Unavailable();
     bool Start();
     void Stop() { process_.Stop(); }
     int Port() const { return process_.Port(); }
     const std::string& Error() const { return process_.Error(); }
+    // Its log: every command ("FTP command: Client ..., \"REST 1000\"") and
+    // every download with the bytes it sent ("OK DOWNLOAD: ..., 1000 bytes, ...").
+    std::vector<std::string> LogLines() const;
 
 private:
     std::string root_;
+    long bytesPerSecond_ = 0;
     WorkDir workDir_;
     ServerProcess process_;
 };

@@ -1,6 +1,6 @@
 // Cut downloads continue where they stand: a dropped data or control
-// connection is resumed with REST from the bytes written, and a server that
-// sends every byte but never its final reply ends the download by its size.
+// connection is resumed with REST from the bytes written; a server without
+// REST sends the file again from its start.
 #include <chrono>
 #include <filesystem>
 
@@ -36,46 +36,73 @@ protected:
     }
 };
 
+// A cut at 90 %: the rest comes with REST, about a tenth of the file more.
+// A server that refuses REST sends the whole file again, which is written
+// from its start, and the log says why.
 TEST_F(Resume, CutNearTheEndContinuesWithRestAndFetchesOnlyTheRest) {
     constexpr size_t kSize = 400000;
+    constexpr long long kCut = 360000;
     const std::string data = Pattern(kSize);
-    Put("private/update/GAME/1005DATA.EXE", data);
-    Put("private/update/GAME/1005CTRL.EXE", data);
     struct Case {
         const char* mode;
         const char* name;
-    } cases[] = {{"data", "1005DATA.EXE"}, {"control", "1005CTRL.EXE"}};
+        bool refuseRest;
+    } cases[] = {{"data", "1005DATA.EXE", false}, {"control", "1005CTRL.EXE", false}, {"data", "1005NORS.EXE", true}};
     for (const auto& k : cases) {
-        SCOPED_TRACE(k.mode);
+        SCOPED_TRACE(k.name);
+        Put(std::string("private/update/GAME/") + k.name, data);
         owner_.events.clear();
         owner_.progress.clear();
-        ASSERT_TRUE(Serve(ServerKind::Pyftpdlib, std::string(R"({"cut_once": true, "cut": {")") + k.name +
-                                                     R"(": 360000}, "cut_mode": ")" + k.mode + "\"}"));
+        ASSERT_TRUE(Serve(ServerKind::Pyftpdlib, std::string(R"({"cut_once": true, "cut": {")") + k.name + "\": " +
+                                                     std::to_string(kCut) + R"(}, "cut_mode": ")" + k.mode +
+                                                     R"(", "refuse_rest": )" + (k.refuseRest ? "true}" : "false}")));
         SetSetting("PassiveFtp", 1u);
         CVELTInternetHook hook(&owner_);
         ASSERT_TRUE(hook.OpenSession());
         const std::string local = std::string("C:\\DL\\") + k.name;
+        const std::string served = std::string("/private/update/GAME/") + k.name;
         ASSERT_TRUE(hook.RetrieveFile(std::string("/GAME/") + k.name, local, kSize));
         EXPECT_TRUE(ReadHostFile(HostC(std::string("DL/") + k.name)) == data);
         // One transfer for the page: started and ended once, the progress
-        // going on from the cut instead of starting over.
+        // going on from the cut, or once from 0 when the file comes again.
         EXPECT_EQ(owner_.Count("started"), 1u);
         EXPECT_EQ(owner_.Count("ended"), 1u);
         ASSERT_FALSE(owner_.progress.empty());
         EXPECT_EQ(owner_.progress.back(), kSize);
-        for (size_t i = 1; i < owner_.progress.size(); ++i) ASSERT_GE(owner_.progress[i], owner_.progress[i - 1]);
+        size_t restarts = 0;
+        for (size_t i = 1; i < owner_.progress.size(); ++i) restarts += owner_.progress[i] < owner_.progress[i - 1];
+        EXPECT_EQ(restarts, k.refuseRest ? 1u : 0u);
         // The server was asked once more, from the bytes written.
         const auto rest = Values(R"("cmd": "REST")", "arg");
         ASSERT_EQ(rest.size(), 1u) << testing::PrintToString(ftp_->LogLines());
         EXPECT_GT(rest[0], static_cast<long long>(kSize / 2));
-        EXPECT_LE(rest[0], 360000);
+        EXPECT_LE(rest[0], kCut);
         const auto sent = Values(R"("event": "sent")", "bytes");
         ASSERT_EQ(sent.size(), 2u) << testing::PrintToString(ftp_->LogLines());
-        EXPECT_EQ(sent[1], static_cast<long long>(kSize) - rest[0]);
+        EXPECT_EQ(sent[1], static_cast<long long>(kSize) - (k.refuseRest ? 0 : rest[0]));
         EXPECT_TRUE(LogHas("Transfer cut after " + std::to_string(rest[0]) +
                            " bytes: resuming from there (try 1 of 3)"));
+        EXPECT_EQ(LogHas("The server does not continue " + served + ": fetching it whole"), k.refuseRest);
         EXPECT_FALSE(hook.HasConnection());
     }
+}
+
+// A server without REST that cuts every try: each later try fetches the
+// whole file without asking for REST again, and the tries end as usual.
+TEST_F(Resume, ServerWithoutRestIsNotAskedAgain) {
+    constexpr size_t kSize = 100000;
+    Put("private/update/GAME/1005ABCD.EXE", Pattern(kSize));
+    ASSERT_TRUE(Serve(ServerKind::Pyftpdlib, R"({"cut": {"1005ABCD.EXE": 60000}, "refuse_rest": true})"));
+    CVELTInternetHook hook(&owner_);
+    ASSERT_TRUE(hook.OpenSession());
+    EXPECT_FALSE(hook.RetrieveFile("/GAME/1005ABCD.EXE", "C:\\DL\\1005ABCD.EXE", kSize));
+    EXPECT_EQ(Values(R"("cmd": "REST")", "arg").size(), 1u) << testing::PrintToString(ftp_->LogLines());
+    EXPECT_EQ(Values(R"("event": "sent")", "bytes").size(), 1u + CVELTInternetHook::kResumeTries);
+    for (const char* line : {"Transfer cut after 60000 bytes: resuming from there (try 1 of 3)",
+                             "Transfer cut after 60000 bytes: fetching it whole again (try 2 of 3)",
+                             "Transfer cut after 60000 bytes: fetching it whole again (try 3 of 3)"})
+        EXPECT_TRUE(LogHas(line)) << line << "\n" << testing::PrintToString(LogLines());
+    EXPECT_FALSE(hook.HasConnection());
 }
 
 }  // namespace

@@ -80,19 +80,25 @@ void SessionTest::Put(const std::string& relative, const std::string& bytes) {
     WriteHostFile(root_ + "/" + relative, bytes);
 }
 
-bool SessionTest::Serve(ServerKind kind, const std::string& script) {
+bool SessionTest::Serve(ServerKind kind, const std::string& script, long bytesPerSecond) {
     SetSetting("UpdateServer", "127.0.0.1");
     if (kind == ServerKind::Pyftpdlib) {
         FtpServerOptions o;
         o.root = root_;
         o.script = script;
+        if (bytesPerSecond > 0) {
+            // One more key at the front of the script's object.
+            const std::string rest = script.empty() ? "}" : script.substr(script.find('{') + 1);
+            const bool none = rest.find_first_not_of(" \t\r\n}") == std::string::npos;
+            o.script = "{\"rate\": " + std::to_string(bytesPerSecond) + (none ? "}" : ", " + rest);
+        }
         ftp_ = std::make_unique<FtpServer>(o);
         EXPECT_TRUE(ftp_->Start()) << ftp_->Error();
         SetSetting("UpdatePort", static_cast<DWORD>(ftp_->Port()));
         return ftp_->Port() > 0;
     }
     if (!VsftpdServer::Unavailable().empty()) return false;
-    vsftpd_ = std::make_unique<VsftpdServer>(root_);
+    vsftpd_ = std::make_unique<VsftpdServer>(root_, bytesPerSecond);
     EXPECT_TRUE(vsftpd_->Start()) << vsftpd_->Error();
     SetSetting("UpdatePort", static_cast<DWORD>(vsftpd_->Port()));
     SetSetting("UpdateUser", "anonymous");

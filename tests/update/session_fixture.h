@@ -55,8 +55,9 @@ protected:
     void Put(const std::string& relative, const std::string& bytes);
     // Starts the server and points the settings at it. For pyftpdlib the
     // script is its JSON; vsftpd takes none and is logged into anonymously.
+    // bytesPerSecond above 0 limits the downloads of either.
     // False when the server did not start (see SERVE_OR_SKIP).
-    bool Serve(ServerKind kind, const std::string& script = "");
+    bool Serve(ServerKind kind, const std::string& script = "", long bytesPerSecond = 0);
     void ServeTls(const Certificate& cert, const std::string& script = "");
 
     // The diagnostic log's lines so far, without their CR LF.

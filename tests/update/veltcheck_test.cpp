@@ -162,78 +162,126 @@ INSTANTIATE_TEST_SUITE_P(Servers, Veltcheck, testing::Values(ServerKind::Pyftpdl
 
 // A run killed during its download leaves the partial archive and its
 // record; the next run continues it with REST when the server's file is the
-// same one, and fetches it whole when the file changed or the record is gone.
-class VeltcheckKilled : public SessionTest {
+// same one, and fetches it whole when the file changed (its size or its
+// time), the record is unreadable, or the server does not continue files.
+struct KilledServer {
+    ServerKind kind;
+    bool refuseRest;
+};
+std::string KilledServerName(const KilledServer& s) {
+    return ServerKindName(s.kind) + (s.refuseRest ? "WithoutRest" : "");
+}
+void PrintTo(const KilledServer& s, std::ostream* os) { *os << KilledServerName(s); }
+
+class VeltcheckKilled : public SessionTest, public testing::WithParamInterface<KilledServer> {
 protected:
     void SetUp() override {
         SessionTest::SetUp();
         WriteHostFile(HostC("SPIELE/CURRENT/KESTRO.INF"), "[Ident]\r\nVersion=1.0.0.0\r\nPatchVersion=1.0.0.9\r\n");
         WriteHostFile(HostC("SPIELE/CURRENT/LANGUAGE.INF"), "[Ident]\r\nTitle=Current\r\nDirName=GAMEONE\r\n");
     }
+    bool ServeArchive(const std::string& bytes, long bytesPerSecond) {
+        Put("private/update/GAMEONE/1009ABCD.EXE", bytes);
+        std::filesystem::last_write_time(Served(), stamp_);
+        return Serve(GetParam().kind, GetParam().refuseRest ? R"({"refuse_rest": true})" : "", bytesPerSecond);
+    }
+    CheckRun RunOnce(const std::string& out) {
+        return RunVeltcheck({"127.0.0.1", std::to_string(ftp_ ? ftp_->Port() : vsftpd_->Port()), "C:\\SPIELE\\CURRENT\\"},
+                            dir_ + out);
+    }
+    // The offsets of REST (above 0: libcurl probes a file's time with
+    // "REST 0") and the bytes each download of the archive sent, as the
+    // server logged them.
+    void Fetched(std::vector<long long>* rest, std::vector<long long>* sent) const {
+        auto after = [](const std::string& line, const std::string& key) {
+            return std::atoll(line.c_str() + line.find(key) + key.size());
+        };
+        for (const auto& line : ftp_ ? ftp_->LogLines() : vsftpd_->LogLines()) {
+            const bool archive = line.find("1009ABCD.EXE") != std::string::npos;
+            if (ftp_ && line.find(R"("cmd": "REST")") != std::string::npos && after(line, R"("arg": ")") > 0)
+                rest->push_back(after(line, R"("arg": ")"));
+            if (ftp_ && archive && line.find(R"("event": "sent")") != std::string::npos)
+                sent->push_back(after(line, R"("bytes": )"));
+            if (vsftpd_ && line.find(R"(", "REST )") != std::string::npos && after(line, R"(", "REST )") > 0)
+                rest->push_back(after(line, R"(", "REST )"));
+            if (vsftpd_ && archive && line.find("OK DOWNLOAD: ") != std::string::npos)
+                sent->push_back(after(line, "1009ABCD.EXE\", "));
+        }
+    }
     static constexpr size_t kSize = 1500000;
     const std::string archive_ = HostC("SPIELE/CURRENT/~VELTPat/1009ABCD.EXE");
+    std::string Served() const { return root_ + "/private/update/GAMEONE/1009ABCD.EXE"; }
+    const std::filesystem::file_time_type stamp_ =
+        std::filesystem::file_time_type::clock::now() - std::chrono::hours(2);
 };
 
-TEST_F(VeltcheckKilled, NextRunContinuesTheSameFileOnly) {
+TEST_P(VeltcheckKilled, NextRunContinuesTheSameFileOnly) {
+    if (GetParam().kind == ServerKind::Vsftpd && !VsftpdServer::Unavailable().empty())
+        GTEST_SKIP() << VsftpdServer::Unavailable();
+    const std::string first = Pattern(kSize);
+    ASSERT_TRUE(ServeArchive(first, 250000));
+    const pid_t pid = StartVeltcheck({"127.0.0.1", std::to_string(ftp_ ? ftp_->Port() : vsftpd_->Port()),
+                                      "C:\\SPIELE\\CURRENT\\"},
+                                     dir_ + "/killed.out");
+    // Killed once a good part is on disk and recorded.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            std::error_code ec;
+            return std::filesystem::file_size(archive_, ec) >= 400000 && !ec &&
+                   std::filesystem::exists(archive_ + ".RESUME");
+        },
+        30000));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    const std::string partial = ReadHostFile(archive_);
+    const std::string record = ReadHostFile(archive_ + ".RESUME");
+    ASSERT_LT(partial.size(), kSize);
+
     struct Case {
         const char* name;
-        bool continued;
-    } cases[] = {{"same file", true}, {"changed file", false}, {"unreadable record", false}};
+        std::string served;  // what the server holds on the next run
+        bool sameTime;
+        bool continued;      // with REST
+    } cases[] = {
+        {"same file", first, true, !GetParam().refuseRest},
+        {"changed time", Pattern(kSize + 7).substr(7), false, false},
+        {"changed size", Pattern(kSize + 1000), true, false},
+        {"unreadable record", first, true, false},
+    };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        const std::string first = Pattern(kSize);
-        Put("private/update/GAMEONE/1009ABCD.EXE", first);
-        const std::string served = root_ + "/private/update/GAMEONE/1009ABCD.EXE";
-        std::filesystem::last_write_time(served, std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
-        ASSERT_TRUE(Serve(ServerKind::Pyftpdlib, R"({"rate": 250000})"));
-        const pid_t pid = StartVeltcheck({"127.0.0.1", std::to_string(ftp_->Port()), "C:\\SPIELE\\CURRENT\\"},
-                                         dir_ + "/killed.out");
-        // Killed once a good part is on disk and recorded.
-        ASSERT_TRUE(WaitUntil(
-            [&] {
-                std::error_code ec;
-                return std::filesystem::file_size(archive_, ec) >= 400000 && !ec &&
-                       std::filesystem::exists(archive_ + ".RESUME");
-            },
-            30000));
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        const auto partial = std::filesystem::file_size(archive_);
-        ASSERT_LT(partial, kSize);
-
-        std::string expected = first;
-        if (std::string(k.name) == "changed file") {
-            expected = Pattern(kSize + 7).substr(7);
-            Put("private/update/GAMEONE/1009ABCD.EXE", expected);
-        } else if (std::string(k.name) == "unreadable record") {
-            WriteHostFile(archive_ + ".RESUME", "[Resume]\r\nSize=x\r\n");
-        }
-        ASSERT_TRUE(Serve(ServerKind::Pyftpdlib));
-        CheckRun run = RunVeltcheck({"127.0.0.1", std::to_string(ftp_->Port()), "C:\\SPIELE\\CURRENT\\"},
-                                    dir_ + "/second.out");
+        // Without REST only the first case says more than the others.
+        if (GetParam().refuseRest && std::string(k.name) != "same file") continue;
+        WriteHostFile(archive_, partial);
+        WriteHostFile(archive_ + ".RESUME", k.name == std::string("unreadable record") ? "[Resume]\r\nSize=x\r\n" : record);
+        ASSERT_TRUE(ServeArchive(k.served, 0));
+        if (!k.sameTime) std::filesystem::last_write_time(Served(), stamp_ + std::chrono::minutes(1));
+        const CheckRun run = RunOnce("/second.out");
         EXPECT_EQ(run.exitCode, 0) << run.out;
-        EXPECT_TRUE(ReadHostFile(archive_) == expected);
+        EXPECT_TRUE(ReadHostFile(archive_) == k.served);
         EXPECT_FALSE(std::filesystem::exists(archive_ + ".RESUME"));
         std::vector<long long> rest, sent;
-        for (const auto& line : ftp_->LogLines()) {
-            // libcurl's probe for the file's time sends "REST 0".
-            if (line.find(R"("cmd": "REST")") != std::string::npos &&
-                std::atoll(line.c_str() + line.find(R"("arg": ")") + 8) > 0)
-                rest.push_back(std::atoll(line.c_str() + line.find(R"("arg": ")") + 8));
-            if (line.find(R"("event": "sent")") != std::string::npos && line.find("1009ABCD.EXE") != std::string::npos)
-                sent.push_back(std::atoll(line.c_str() + line.find(R"("bytes": )") + 10));
-        }
-        ASSERT_EQ(sent.size(), 1u);
+        Fetched(&rest, &sent);
+        ASSERT_EQ(sent.size(), 1u) << testing::PrintToString(ftp_ ? ftp_->LogLines() : vsftpd_->LogLines());
         if (k.continued) {
+            // Only the rest was sent, from the bytes on disk.
             ASSERT_EQ(rest.size(), 1u);
             EXPECT_GE(rest[0], 400000);
-            EXPECT_LE(rest[0], static_cast<long long>(partial));
-            EXPECT_LE(sent[0], static_cast<long long>(kSize) - rest[0]);
+            EXPECT_EQ(rest[0], static_cast<long long>(partial.size()));
+            EXPECT_EQ(sent[0], static_cast<long long>(kSize) - rest[0]);
         } else {
-            EXPECT_TRUE(rest.empty());
+            // Asked for the rest in vain, or not asked at all: the whole file came.
+            EXPECT_EQ(rest.size(), GetParam().refuseRest ? 1u : 0u);
+            EXPECT_EQ(sent[0], static_cast<long long>(k.served.size()));
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, VeltcheckKilled,
+                         testing::Values(KilledServer{ServerKind::Pyftpdlib, false},
+                                         KilledServer{ServerKind::Pyftpdlib, true},
+                                         KilledServer{ServerKind::Vsftpd, false}),
+                         [](const auto& info) { return KilledServerName(info.param); });
 
 }  // namespace
 }  // namespace velt::test
