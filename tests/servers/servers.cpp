@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -286,6 +287,42 @@ bool VsftpdServer::Start() {
 }
 
 std::vector<std::string> VsftpdServer::LogLines() const { return ReadLines(workDir_.Path() + "/vsftpd.log"); }
+
+bool VsftpdServer::WaitForLog(const std::string& text, size_t count, int timeoutMs) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        size_t n = 0;
+        for (const auto& line : LogLines()) n += line.find(text) != std::string::npos;
+        if (n >= count) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+int VsftpdServer::DropSessions() {
+    // Every process below the listener, found through the parents in /proc.
+    std::vector<std::pair<pid_t, pid_t>> parents;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const size_t close = text.rfind(')');  // the command name may hold spaces
+        if (close == std::string::npos) continue;
+        std::istringstream fields(text.substr(close + 1));
+        std::string state;
+        pid_t parent = 0;
+        fields >> state >> parent;
+        parents.emplace_back(static_cast<pid_t>(std::stoi(name)), parent);
+    }
+    std::vector<pid_t> below{process_.Pid()};
+    for (size_t i = 0; i < below.size(); ++i)
+        for (const auto& [pid, parent] : parents)
+            if (parent == below[i]) below.push_back(pid);
+    for (size_t i = 1; i < below.size(); ++i) kill(below[i], SIGKILL);
+    return static_cast<int>(below.size()) - 1;
+}
 
 bool MakeCertificate(const std::string& dir, bool forLoopback, Certificate* out) {
     out->certFile = dir + (forLoopback ? "/loopback-cert.pem" : "/wrong-cert.pem");

@@ -42,6 +42,7 @@ public:
                int knownPort);
     void Stop();
     int Port() const { return port_; }
+    pid_t Pid() const { return pid_; }
     const std::string& Error() const { return error_; }
     // The last Start failed because the server ended before it listened
     // (with a known port: most often, someone else took it).
@@ -120,6 +121,13 @@ public:
     // Its log: every command ("FTP command: Client ..., \"REST 1000\"") and
     // every download with the bytes it sent ("OK DOWNLOAD: ..., 1000 bytes, ...").
     std::vector<std::string> LogLines() const;
+    // Waits until count lines hold text: vsftpd logs a download after its
+    // final reply, so a client can be done before the line is written.
+    bool WaitForLog(const std::string& text, size_t count = 1, int timeoutMs = 20000) const;
+    // Kills the processes that serve the open sessions, as a server that
+    // went down would drop them; vsftpd itself goes on listening. Returns
+    // how many there were.
+    int DropSessions();
 
 private:
     std::string root_;

@@ -87,6 +87,46 @@ TEST_F(Resume, CutNearTheEndContinuesWithRestAndFetchesOnlyTheRest) {
     }
 }
 
+// vsftpd going down in the middle of a download (its session processes
+// killed): the next login continues with REST, and vsftpd's log shows that
+// it sent only the rest.
+TEST_F(Resume, DroppedVsftpdSessionContinuesWithRest) {
+    if (!VsftpdServer::Unavailable().empty()) GTEST_SKIP() << VsftpdServer::Unavailable();
+    constexpr size_t kSize = 1000000;
+    const std::string data = Pattern(kSize);
+    Put("private/update/GAME/1005ABCD.EXE", data);
+    // Slow enough that most of the file is still on vsftpd's side at the cut.
+    ASSERT_TRUE(Serve(ServerKind::Vsftpd, "", 500000));
+    SetSetting("PassiveFtp", 1u);
+    int dropped = 0;
+    owner_.onProgress = [&](DWORD received) {
+        if (!dropped && received >= kSize * 4 / 10) dropped = vsftpd_->DropSessions();
+    };
+    CVELTInternetHook hook(&owner_);
+    ASSERT_TRUE(hook.OpenSession());
+    ASSERT_TRUE(hook.RetrieveFile("/GAME/1005ABCD.EXE", "C:\\DL\\1005ABCD.EXE", kSize));
+    EXPECT_GT(dropped, 0);
+    EXPECT_TRUE(ReadHostFile(HostC("DL/1005ABCD.EXE")) == data);
+    EXPECT_EQ(owner_.Count("started"), 1u);
+    EXPECT_EQ(owner_.progress.back(), kSize);
+    ASSERT_TRUE(vsftpd_->WaitForLog("OK DOWNLOAD"));
+    std::vector<long long> rest, sent;
+    for (const auto& line : vsftpd_->LogLines()) {
+        if (const size_t at = line.find(R"(", "REST )"); at != std::string::npos) rest.push_back(std::atoll(line.c_str() + at + 9));
+        if (const size_t at = line.find("1005ABCD.EXE\", "); at != std::string::npos && line.find("OK DOWNLOAD") != std::string::npos)
+            sent.push_back(std::atoll(line.c_str() + at + 15));
+    }
+    // libcurl probes a file's time with "REST 0"; the one that counts is above.
+    std::erase(rest, 0);
+    ASSERT_EQ(rest.size(), 1u) << testing::PrintToString(vsftpd_->LogLines());
+    EXPECT_GE(rest[0], static_cast<long long>(kSize * 4 / 10));
+    EXPECT_LT(rest[0], static_cast<long long>(kSize));
+    // The killed session logged nothing; the continued one sent the rest.
+    ASSERT_EQ(sent.size(), 1u) << testing::PrintToString(vsftpd_->LogLines());
+    EXPECT_EQ(sent[0], static_cast<long long>(kSize) - rest[0]);
+    EXPECT_TRUE(LogHas("Transfer cut after " + std::to_string(rest[0]) + " bytes: resuming from there (try 1 of 3)"));
+}
+
 // A server without REST that cuts every try: each later try fetches the
 // whole file without asking for REST again, and the tries end as usual.
 TEST_F(Resume, ServerWithoutRestIsNotAskedAgain) {

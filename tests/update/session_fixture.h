@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ public:
         events.push_back("progress " + std::to_string(received));
         progress.push_back(received);
         if (cancelAt && received >= cancelAt) Cancelled = true;
+        if (onProgress) onProgress(received);
     }
     void TransferEnded() override { events.push_back("ended"); }
     HWND OwnerWindow() const override { return nullptr; }
@@ -34,6 +36,7 @@ public:
     std::vector<std::string> events;
     std::vector<DWORD> progress;
     DWORD cancelAt = 0;  // sets Cancelled at the first progress call at or beyond it
+    std::function<void(DWORD)> onProgress;  // runs at every progress call
 };
 
 enum class ServerKind { Pyftpdlib, Vsftpd };
