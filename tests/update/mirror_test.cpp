@@ -1,6 +1,6 @@
 // Mirrors: further servers of the same layout, tried in order after the
-// update server on a refused login or a transfer that fails after its
-// resume tries. The log says which server served what.
+// update server on a refused connection or login, or a transfer that fails
+// after its resume tries. The log says which server served what.
 #include "platform/files/files.h"
 #include "platform/registry/registry.h"
 #include "tests/support/temp_root.h"
@@ -38,8 +38,10 @@ TEST_F(Mirrors, MirrorTakesOverWhenTheFirstServerFails) {
         const char* password;  // of the first server
         const char* script;    // of the first server
         const char* takeover;  // the log line that says why
+        bool down = false;     // the first server is stopped: its port refuses the connection
     } cases[] = {
         {"login refused", "not-this-one", "", "Login at 127.0.0.1:%d failed: trying 127.0.0.1:%d"},
+        {"connection refused", "moonpetal", "", "Login at 127.0.0.1:%d failed: trying 127.0.0.1:%d", true},
         {"transfer cut at every try", "moonpetal", R"({"cut": {"1005ABCD.EXE": 20000}, "cut_mode": "data"})",
          "Transfer failed at 127.0.0.1:%d: trying 127.0.0.1:%d"},
     };
@@ -54,7 +56,9 @@ TEST_F(Mirrors, MirrorTakesOverWhenTheFirstServerFails) {
         o.script = k.script;
         FtpServer first(o);
         ASSERT_TRUE(first.Start()) << first.Error();
-        SetSetting("UpdatePort", static_cast<DWORD>(first.Port()));
+        const int firstPort = first.Port();
+        if (k.down) first.Stop();
+        SetSetting("UpdatePort", static_cast<DWORD>(firstPort));
         SetSetting("PassiveFtp", 1u);
         const std::string mirror = "127.0.0.1:" + std::to_string(ftp_->Port());
         SetMirrors("no such host:99999" + std::string(1, '\0') + mirror + std::string(2, '\0'));
@@ -67,7 +71,7 @@ TEST_F(Mirrors, MirrorTakesOverWhenTheFirstServerFails) {
         EXPECT_EQ(owner_.Count("started"), 1u);
         EXPECT_EQ(owner_.Count("ended"), 1u);
         char line[160];
-        std::snprintf(line, sizeof line, k.takeover, first.Port(), ftp_->Port());
+        std::snprintf(line, sizeof line, k.takeover, firstPort, ftp_->Port());
         EXPECT_TRUE(LogHas(line)) << testing::PrintToString(LogLines());
         EXPECT_TRUE(LogHas(mirror + " served /private/update/GAME/1005ABCD.EXE"));
         EXPECT_TRUE(ftp_->LogContains(R"("cmd": "RETR")"));

@@ -132,12 +132,15 @@ TEST_F(Resume, DroppedVsftpdSessionContinuesWithRest) {
 TEST_F(Resume, ServerWithoutRestIsNotAskedAgain) {
     constexpr size_t kSize = 100000;
     Put("private/update/GAME/1005ABCD.EXE", Pattern(kSize));
-    ASSERT_TRUE(Serve(ServerKind::Pyftpdlib, R"({"cut": {"1005ABCD.EXE": 60000}, "refuse_rest": true})"));
+    // Slow and passive, so that each cut comes after the data before it.
+    ASSERT_TRUE(Serve(ServerKind::Pyftpdlib, R"({"cut": {"1005ABCD.EXE": 60000}, "refuse_rest": true})", 200000));
+    SetSetting("PassiveFtp", 1u);
     CVELTInternetHook hook(&owner_);
     ASSERT_TRUE(hook.OpenSession());
     EXPECT_FALSE(hook.RetrieveFile("/GAME/1005ABCD.EXE", "C:\\DL\\1005ABCD.EXE", kSize));
     EXPECT_EQ(Values(R"("cmd": "REST")", "arg").size(), 1u) << testing::PrintToString(ftp_->LogLines());
-    EXPECT_EQ(Values(R"("event": "sent")", "bytes").size(), 1u + CVELTInternetHook::kResumeTries);
+    // The server logs a command before it answers it; RETR is answered before any data.
+    EXPECT_EQ(Values(R"("cmd": "RETR")", "tls").size(), 1u + CVELTInternetHook::kResumeTries);
     for (const char* line : {"Transfer cut after 60000 bytes: resuming from there (try 1 of 3)",
                              "Transfer cut after 60000 bytes: fetching it whole again (try 2 of 3)",
                              "Transfer cut after 60000 bytes: fetching it whole again (try 3 of 3)"})

@@ -305,17 +305,28 @@ INSTANTIATE_TEST_SUITE_P(Scripts, BrokenDownload,
                                          R"({"list_sizes": {"1005ABCD.EXE": 999999}})"));
 
 // A partial archive left by a cut run, with its record, whose bytes are not
-// the server's: continued, refused by the signature, then fetched whole. A
-// server that does not continue files sends it whole at once instead.
-class PartialArchive : public UpdateEngine, public testing::WithParamInterface<bool> {};
+// the server's: continued, refused by the signature, then fetched whole,
+// once. A server that does not continue files sends it whole at once.
+struct PartialCase {
+    const char* name;
+    bool refuseRest;
+    bool badSignature;  // on the server: the whole archive fails too
+};
+void PrintTo(const PartialCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_P(PartialArchive, EndsWholeAndApplied) {
-    const bool refuseRest = GetParam();
+class PartialArchive : public UpdateEngine, public testing::WithParamInterface<PartialCase> {};
+
+TEST_P(PartialArchive, EndsWholeOrFailsAfterOneWholeFetch) {
+    const PartialCase& k = GetParam();
     AddProduct("Alpha", "ALPHA", "1.0.0.5");
     std::string payload(200 * 1024, '\0');
     for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>((i * 2654435761u) >> 13);
     const std::string archive = PutArchive("ALPHA", "1005ABCD.EXE", "A.DAT", payload, "1.0.0.6");
-    SERVE_OR_SKIP(ServerKind::Pyftpdlib, refuseRest ? R"({"refuse_rest": true})" : "");
+    if (k.badSignature) {
+        std::string otherPublic;
+        SignOnServer(MakeKey("other", otherPublic), "ALPHA", "1005ABCD.EXE");
+    }
+    SERVE_OR_SKIP(ServerKind::Pyftpdlib, k.refuseRest ? R"({"refuse_rest": true})" : "");
     const std::string served = root_ + "/private/update/ALPHA/1005ABCD.EXE";
     const auto stamp = std::filesystem::last_write_time(served);
     const std::time_t seconds = std::chrono::system_clock::to_time_t(
@@ -331,13 +342,13 @@ TEST_P(PartialArchive, EndsWholeAndApplied) {
                   "[Resume]\r\nServer=/ALPHA/1005ABCD.EXE\r\nSize=" + std::to_string(archive.size()) +
                       "\r\nTime=" + time + "\r\nWritten=" + std::to_string(half) + "\r\n");
     Run();
-    EXPECT_EQ(RowWords(), (std::vector<std::string>{sw::kFetched}));
+    EXPECT_EQ(RowWords(), (std::vector<std::string>{k.badSignature ? sw::kFailed : sw::kFetched}));
     EXPECT_TRUE(LogHas("Partial download C:\\GAMES\\ALPHA\\~VELTPat\\1005ABCD.EXE continued from " +
                        std::to_string(half) + " bytes"))
         << testing::PrintToString(LogLines());
     EXPECT_EQ(LogHas("The server does not continue /private/update/ALPHA/1005ABCD.EXE: fetching it whole"),
-              refuseRest);
-    EXPECT_EQ(LogHas("Continued download of /ALPHA/1005ABCD.EXE refused: fetching it whole"), !refuseRest);
+              k.refuseRest);
+    EXPECT_EQ(LogHas("Continued download of /ALPHA/1005ABCD.EXE refused: fetching it whole"), !k.refuseRest);
     // The archive came once whole, and before that only its second half.
     std::vector<long long> sent;
     for (const auto& line : ftp_->LogLines())
@@ -345,17 +356,23 @@ TEST_P(PartialArchive, EndsWholeAndApplied) {
             sent.push_back(std::atoll(line.c_str() + line.find(R"("bytes": )") + 9));
     const long long whole = static_cast<long long>(archive.size());
     const std::vector<long long> expected =
-        refuseRest ? std::vector<long long>{whole} : std::vector<long long>{whole - static_cast<long long>(half), whole};
+        k.refuseRest ? std::vector<long long>{whole} : std::vector<long long>{whole - static_cast<long long>(half), whole};
     EXPECT_EQ(sent, expected) << testing::PrintToString(ftp_->LogLines());
-    EXPECT_TRUE(ReadHostFile(ProductHost("ALPHA", "~VELTPat/1005ABCD.EXE")) == archive);
     EXPECT_FALSE(fs::exists(ProductHost("ALPHA", "~VELTPat/1005ABCD.EXE.RESUME")));
+    if (k.badSignature) {
+        EXPECT_FALSE(fs::exists(ProductHost("ALPHA", "~VELTPat/1005ABCD.EXE")));
+        return;
+    }
+    EXPECT_TRUE(ReadHostFile(ProductHost("ALPHA", "~VELTPat/1005ABCD.EXE")) == archive);
     Apply();
     EXPECT_EQ(RowWords(), (std::vector<std::string>{sw::kApplied}));
     EXPECT_TRUE(ReadHostFile(ProductHost("ALPHA", "A.DAT")) == payload);
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, PartialArchive, testing::Bool(),
-                         [](const auto& info) { return info.param ? "WithoutRest" : "WithRest"; });
+INSTANTIATE_TEST_SUITE_P(Servers, PartialArchive,
+                         testing::Values(PartialCase{"WithRest", false, false}, PartialCase{"WithoutRest", true, false},
+                                         PartialCase{"BadSignature", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateEngine, CrossReferenceShowsNoStaleSize) {
     AddProduct("Alpha", "ALPHA", "0.0.0.0");
