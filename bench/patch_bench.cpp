@@ -1,7 +1,9 @@
 // A patch of 999 files (10 MiB, half of them versioned PE files) applied to
 // a product that holds older versions of them, timed against cp -r of the
 // same files into the same directory, on disk (the temporary directory) and
-// on tmpfs (/dev/shm); and the explosion of a 20 MiB mkpatch archive timed
+// on tmpfs (/dev/shm). The product's files are written out before each run,
+// as an installed product's files have long been, and the patch's are
+// fresh, as an explosion leaves them. And the explosion of a 20 MiB mkpatch archive timed
 // against unzip of the same archive. Both in alternating pairs; the
 // counters give best and median times and their ratios. (999: an
 // instruction file lists at most File999.)
@@ -102,6 +104,13 @@ struct Root {
     std::string C(const std::string& relative) const { return dir + "/drive_c/" + relative; }
 };
 
+void SyncFileSystem(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    syncfs(fd);
+    close(fd);
+}
+
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 void BM_ApplyPatchVersusCp(benchmark::State& state) {
@@ -127,6 +136,9 @@ void BM_ApplyPatchVersusCp(benchmark::State& state) {
     auto reset = [&](bool withPatch) {
         for (int i = 0; i < kFiles; ++i) WriteFile(product + names[i], olds[i]);
         WriteFile(product + "KESTRO.INF", "[Ident]\r\nPatchVersion=1.0.0.2\r\n");
+        // Otherwise what the disk costs depends on how much of the previous
+        // run's files writeback has reached.
+        SyncFileSystem(product);
         if (!withPatch) return;
         for (int i = 0; i < kFiles; ++i) WriteFile(patch + names[i], news[i]);
         WriteFile(patch + "VELTPat.inf", inf);

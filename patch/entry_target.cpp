@@ -19,23 +19,30 @@ bool IsAbsoluteDirectory(const std::string& path) {
 
 EntryCheck CheckFileEntry(const std::string& entry, const std::string& sourceDir, std::string& destDir,
                           EntryTarget& out) {
+    const EntryCheck check = CheckEntryText(entry, destDir, out);
+    if (check != EntryCheck::Ok) return check;
+    return EntryPassesThroughLink(sourceDir, out) ? EntryCheck::LeavesDirectory : EntryCheck::Ok;
+}
+
+EntryCheck CheckEntryText(const std::string& entry, std::string& destDir, EntryTarget& out) {
     if (!SplitFileEntry(entry, out.sourceName, out.destination)) return EntryCheck::NoDestination;
     // A patch comes from outside: neither its file nor where it goes may
     // leave the directories it is relative to.
     if (LeavesDirectory(out.sourceName) || DestinationLeavesDirectory(out.destination))
         return EntryCheck::LeavesDirectory;
-    // Nor may a link lead it out: a source that is one, or a target whose
-    // path passes through one below the directory its token names.
-    const std::string tokenDir =
-        ResolveDestination(out.destination.substr(0, out.destination.find('\\')), destDir, false);
+    out.tokenDir = ResolveDestination(out.destination.substr(0, out.destination.find('\\')), destDir, false);
     out.target = ResolveDestination(out.destination, destDir, false) + LastComponent(out.sourceName);
     // No product directory (the utility's own archive): the file would go
     // wherever the current directory happens to be.
-    if (!IsAbsoluteDirectory(tokenDir)) return EntryCheck::NoProductDirectory;
-    if (velt::PathPassesThroughLink(sourceDir, sourceDir + out.sourceName) ||
-        velt::PathPassesThroughLink(tokenDir, out.target))
-        return EntryCheck::LeavesDirectory;
+    if (!IsAbsoluteDirectory(out.tokenDir)) return EntryCheck::NoProductDirectory;
     return EntryCheck::Ok;
+}
+
+bool EntryPassesThroughLink(const std::string& sourceDir, const EntryTarget& target) {
+    // Nor may a link lead it out: a source that is one, or a target whose
+    // path passes through one below the directory its token names.
+    return velt::PathPassesThroughLink(sourceDir, sourceDir + target.sourceName) ||
+           velt::PathPassesThroughLink(target.tokenDir, target.target);
 }
 
 void LogRefusedEntry(EntryCheck check, const std::string& entry) {

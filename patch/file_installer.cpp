@@ -7,12 +7,12 @@
 #include "common/diagnostic_log.h"
 #include "common/process_flags.h"
 #include "common/utilities.h"
+#include "patch/target_probe.h"
 #include "platform/core/text.h"
 #include "platform/files/files.h"
 #include "platform/profile/profile.h"
 #include "platform/system/next_start.h"
 #include "platform/system/system.h"
-#include "platform/version/version.h"
 
 namespace {
 
@@ -28,34 +28,6 @@ std::string DirectoryOf(UINT (*get)(LPSTR, UINT)) {
 std::string FromFirstBackslash(const std::string& text) {
     std::size_t slash = text.find('\\');
     return slash == std::string::npos ? std::string() : text.substr(slash);
-}
-
-struct FileVersion {
-    std::array<WORD, 4> parts{};
-    std::string Text() const {
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%d.%d.%d.%d", parts[0], parts[1], parts[2], parts[3]);
-        return buffer;
-    }
-};
-
-// The fixed file version of a version resource. A bare name is taken in the
-// current directory: the module search would find another file of that name.
-bool ReadFileVersion(const std::string& path, FileVersion& version) {
-    std::string name = path.find_first_of("\\/:") == std::string::npos ? ".\\" + path : path;
-    // One reading of the file gives the size and the block.
-    std::vector<BYTE> block;
-    if (!ReadFileVersionInfo(name.c_str(), block)) return false;
-    void* value = nullptr;
-    UINT length = 0;
-    if (!VerQueryValueA(block.data(), "\\", &value, &length) || !value || length < sizeof(VS_FIXEDFILEINFO))
-        return false;
-    const auto* info = static_cast<const VS_FIXEDFILEINFO*>(value);
-    auto high = [](DWORD d) { return static_cast<WORD>(d >> 16); };
-    auto low = [](DWORD d) { return static_cast<WORD>(d & 0xFFFF); };
-    version.parts = {high(info->dwFileVersionMS), low(info->dwFileVersionMS), high(info->dwFileVersionLS),
-                     low(info->dwFileVersionLS)};
-    return true;
 }
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -138,25 +110,20 @@ std::string ResolveDestination(const std::string& destination, std::string& dest
     return path;
 }
 
-bool InstallFile(const std::string& target, const std::string& source, bool mayMove, bool* moved) {
+bool InstallFile(const std::string& target, const std::string& source, bool mayMove, bool* moved,
+                 const TargetProbe* probed) {
     bool movedHere = false;
     if (!moved) moved = &movedHere;
     *moved = false;
-    DWORD attributes = GetFileAttributesA(target.c_str());
+    const TargetProbe probe = probed ? *probed : ProbeTarget(target, source);
+    const DWORD attributes = probe.attributes;
     bool targetExists = attributes != INVALID_FILE_ATTRIBUTES;
     if (targetExists && (attributes & FILE_ATTRIBUTE_READONLY))
         SetFileAttributesA(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
 
-    FileVersion oldVersion, newVersion;
-    bool compare = false;
-    if (targetExists && ReadFileVersion(target, oldVersion)) {
-        LogPrintf("Old file %s version %s \n", target.c_str(), oldVersion.Text().c_str());
-        if (ReadFileVersion(source, newVersion)) {
-            LogPrintf("New file %s version %s \n", source.c_str(), newVersion.Text().c_str());
-            compare = true;
-        }
-    }
-    if (compare && newVersion.parts <= oldVersion.parts) {
+    if (probe.hasOld) LogPrintf("Old file %s version %s \n", target.c_str(), probe.oldVersion.Text().c_str());
+    if (probe.hasNew) LogPrintf("New file %s version %s \n", source.c_str(), probe.newVersion.Text().c_str());
+    if (probe.hasOld && probe.hasNew && probe.newVersion.parts <= probe.oldVersion.parts) {
         LogPrintf("Copy to: >>File is an older or the same version then the one on the system<<\n");
         return true;
     }

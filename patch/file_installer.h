@@ -5,6 +5,8 @@
 
 #include <string>
 
+struct TargetProbe;
+
 // The directory that a [Files] destination text names, ending with "\"
 // (empty stays empty: names are then relative to the current directory).
 // "*DESTDIR", "*WINDOWSDIR", "*SYSTEMDIR" and "*KESTRODIR" count only at the
@@ -24,8 +26,10 @@ std::string ResolveDestination(const std::string& destination, std::string& dest
 // queued for the next system start; RebootRequired is then set. The outcome
 // shows in the diagnostic log. False when the file was neither installed, nor
 // left because it is not newer, nor queued: the patch did not apply whole.
+// probe, when given, holds the target's attributes and the versions as read
+// ahead (TargetProbes); without it they are read here.
 bool InstallFile(const std::string& target, const std::string& source, bool mayMove = false,
-                 bool* moved = nullptr);
+                 bool* moved = nullptr, const TargetProbe* probe = nullptr);
 
 // The free temporary name beside a target for its queued replacement: the
 // last three characters of the target's file name replaced by "UPD", or by

@@ -13,12 +13,15 @@
 #include "patch/install_room.h"
 #include "patch/instruction_file.h"
 #include "patch/program_runner.h"
+#include "patch/read_ahead.h"
+#include "patch/target_probe.h"
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
 #include "platform/dialogs/message_box.h"
 #include "platform/files/files.h"
 #include "platform/files/private_dir.h"
 #include "platform/profile/profile.h"
+#include "platform/system/replaced_release.h"
 
 namespace {
 
@@ -120,6 +123,7 @@ bool CVELTPatchInstaller::InstallFiles(const std::string& instructions) {
     // link, serves many files in a row.
     velt::InUseScanScope scan;
     velt::DriveLinkBatch drives;
+    velt::ReplacedFileRelease release;
     std::vector<std::string> entries;
     {
         velt::ProfileReadBatch reads;
@@ -129,26 +133,23 @@ bool CVELTPatchInstaller::InstallFiles(const std::string& instructions) {
             entries.push_back(std::move(entry));
         }
     }
-    // A patch file may take its target's place by a rename when nothing
-    // needs it afterwards: not the instruction file, not a file that a later
-    // entry installs again, none while a program of the patch is still to
-    // run from the patch directory.
-    bool mayMove = ReadValue("Run", "RunEXE", "", instructions).empty();
-    std::unordered_map<std::string, std::size_t> lastUse;
-    for (std::size_t i = 0; i < entries.size(); ++i) lastUse[SourceKey(entries[i])] = i;
-    std::vector<PlannedEntry> plan(entries.size());
+    std::vector<PlannedEntry> plan = PlanEntries(entries, ReadValue("Run", "RunEXE", "", instructions).empty());
     std::vector<PlannedCopy> copies;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        PlannedEntry& planned = plan[i];
-        planned.entry = entries[i];
-        const std::string key = SourceKey(entries[i]);
-        planned.mayMove = mayMove && lastUse[key] == i && key != kInstructionKey;
-        planned.check = CheckFileEntry(entries[i], SourceDir, DestDir, planned.target);
+    for (const PlannedEntry& planned : plan)
         if (planned.check == EntryCheck::Ok)
             copies.push_back({SourceDir + planned.target.sourceName, planned.target.target, planned.mayMove});
-    }
     if (!RoomForCopies(copies)) return false;
-    for (const PlannedEntry& planned : plan) InstallEntry(planned);
+    // What each file's install reads before it moves the file is read ahead
+    // for the targets that no other entry touches.
+    const std::vector<std::size_t> readAhead = TargetsReadAhead(plan);
+    ReadAhead<TargetProbe> probes(readAhead.size(), [&](std::size_t k) {
+        const PlannedEntry& planned = plan[readAhead[k]];
+        return ProbeTarget(planned.target.target, SourceDir + planned.target.sourceName);
+    });
+    for (std::size_t i = 0, k = 0; i < plan.size(); ++i) {
+        const bool ahead = k < readAhead.size() && readAhead[k] == i;
+        InstallEntry(plan[i], ahead ? &probes.Get(k++) : nullptr);
+    }
     if (entries.size() == static_cast<std::size_t>(kMostFileEntries) &&
         !ReadValue("Files", FileKey(kMostFileEntries + 1), "", instructions).empty())
         LogPrintf("Entries after File%d ignored\n", kMostFileEntries);
@@ -172,7 +173,52 @@ bool CVELTPatchInstaller::RoomForCopies(const std::vector<PlannedCopy>& copies) 
     return false;
 }
 
-void CVELTPatchInstaller::InstallEntry(const PlannedEntry& planned) {
+std::vector<CVELTPatchInstaller::PlannedEntry> CVELTPatchInstaller::PlanEntries(const std::vector<std::string>& entries,
+                                                                               bool mayMove) {
+    // A patch file may take its target's place by a rename when nothing
+    // needs it afterwards: not the instruction file, not a file that a later
+    // entry installs again, none while a program of the patch is still to
+    // run from the patch directory (mayMove false).
+    std::unordered_map<std::string, std::size_t> lastUse;
+    for (std::size_t i = 0; i < entries.size(); ++i) lastUse[SourceKey(entries[i])] = i;
+    std::vector<PlannedEntry> plan(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        PlannedEntry& planned = plan[i];
+        planned.entry = entries[i];
+        const std::string key = SourceKey(entries[i]);
+        planned.mayMove = mayMove && lastUse[key] == i && key != kInstructionKey;
+        planned.check = CheckEntryText(entries[i], DestDir, planned.target);
+    }
+    // Nothing is changed before every entry is checked: the looks for links
+    // may all be taken at once.
+    ReadAhead<char> links(plan.size(), [&](std::size_t i) -> char {
+        return plan[i].check == EntryCheck::Ok && EntryPassesThroughLink(SourceDir, plan[i].target);
+    });
+    for (std::size_t i = 0; i < plan.size(); ++i)
+        if (links.Get(i)) plan[i].check = EntryCheck::LeavesDirectory;
+    return plan;
+}
+
+std::vector<std::size_t> CVELTPatchInstaller::TargetsReadAhead(const std::vector<PlannedEntry>& plan) const {
+    // A target that another entry replaces, or that is a patch file itself,
+    // changes while the entries run: it is read when its turn comes.
+    auto upper = [](std::string path) {
+        for (char& c : path) c = velt::Cp1252Upper(c);
+        return path;
+    };
+    std::unordered_map<std::string, int> uses;
+    for (const PlannedEntry& planned : plan) {
+        if (planned.check != EntryCheck::Ok) continue;
+        ++uses[upper(planned.target.target)];
+        ++uses[upper(SourceDir + planned.target.sourceName)];
+    }
+    std::vector<std::size_t> ahead;
+    for (std::size_t i = 0; i < plan.size(); ++i)
+        if (plan[i].check == EntryCheck::Ok && uses[upper(plan[i].target.target)] == 1) ahead.push_back(i);
+    return ahead;
+}
+
+void CVELTPatchInstaller::InstallEntry(const PlannedEntry& planned, const TargetProbe* probe) {
     CurrentEntry = planned.entry;
     Destination = planned.target.destination;
     if (planned.check != EntryCheck::Ok) {
@@ -185,8 +231,9 @@ void CVELTPatchInstaller::InstallEntry(const PlannedEntry& planned) {
     // A file neither installed nor queued leaves the product between two
     // levels: the patch has not applied and is offered again next time.
     bool moved = false;
-    if (!InstallFile(Destination + LastComponent(planned.target.sourceName), source, planned.mayMove, &moved))
-        success_ = false;
+    const std::string target = Destination + LastComponent(planned.target.sourceName);
+    if (target != planned.target.target) probe = nullptr;  // not the file that was read ahead
+    if (!InstallFile(target, source, planned.mayMove, &moved, probe)) success_ = false;
     deleteList_.push_back({source, moved});
 }
 

@@ -10,6 +10,7 @@
 #include "patch/archive_stage.h"
 #include "patch/entry_target.h"
 #include "patch/install_room.h"
+#include "patch/target_probe.h"
 #include "products/product.h"
 
 class CVELTPatchInstaller {
@@ -49,7 +50,10 @@ private:
     // False when nothing was installed for want of room.
     bool InstallFiles(const std::string& instructions);
     bool RoomForCopies(const std::vector<PlannedCopy>& copies);
-    void InstallEntry(const PlannedEntry& planned);
+    std::vector<PlannedEntry> PlanEntries(const std::vector<std::string>& entries, bool mayMove);
+    // The entries (by index, in order) whose targets may be read ahead.
+    std::vector<std::size_t> TargetsReadAhead(const std::vector<PlannedEntry>& plan) const;
+    void InstallEntry(const PlannedEntry& planned, const TargetProbe* probe);
     void RunPatchProgram(const std::string& instructions);
     void DeletePatchFiles();
     void RecordPatchVersion(const std::string& version);

@@ -206,6 +206,14 @@ bool IsPlainFullPath(std::string_view win) {
     return prev != '\\' && prev != '.' && prev != ' ';
 }
 
+// The host path of a plain full path on a drive whose target is given.
+std::string PlainHost(const std::string& driveTarget, std::string_view win) {
+    std::string whole = driveTarget == "/" ? std::string() : driveTarget;
+    whole.reserve(whole.size() + win.size());
+    for (std::size_t i = 2; i < win.size(); ++i) whole += win[i] == '\\' ? '/' : win[i];
+    return whole;
+}
+
 // A path that exists as written: its host path is the path itself.
 bool FoundAsWritten(std::string full, std::string whole, const struct stat& st, WinPathLookup& out, DWORD* error) {
     out.full = std::move(full);
@@ -220,6 +228,14 @@ bool FoundAsWritten(std::string full, std::string whole, const struct stat& st, 
 
 }  // namespace
 
+bool PlainHostPath(std::string_view win, std::string& host) {
+    if (!IsPlainFullPath(win)) return false;
+    const std::string target = DriveTarget(win[0]);
+    if (target.empty()) return false;
+    host = PlainHost(target, win);
+    return true;
+}
+
 bool LookupWinPath(std::string_view win, WinPathLookup& out, DWORD* error) {
     struct stat found;
     return LookupWinPath(win, out, error, &found);
@@ -233,9 +249,7 @@ bool LookupWinPath(std::string_view win, WinPathLookup& out, DWORD* error, struc
     if (IsPlainFullPath(win)) {
         plainTarget = DriveTarget(win[0]);
         if (!plainTarget.empty()) {
-            std::string whole = plainTarget == "/" ? std::string() : plainTarget;
-            whole.reserve(whole.size() + win.size());
-            for (std::size_t i = 2; i < win.size(); ++i) whole += win[i] == '\\' ? '/' : win[i];
+            std::string whole = PlainHost(plainTarget, win);
             struct stat& st = *found;
             if (lstat(whole.c_str(), &st) == 0) {
                 std::string full(win);

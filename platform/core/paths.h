@@ -39,6 +39,12 @@ bool LookupWinPath(std::string_view win, WinPathLookup& out, DWORD* error = null
 // lookup took of it (for callers that would stat it next).
 bool LookupWinPath(std::string_view win, WinPathLookup& out, DWORD* error, struct stat* found);
 
+// The host path that a plain full path (C:\DIR\NAME.EXT, ASCII names) names
+// as written, without a look at the host: for callers that open the file at
+// once and look the path up only when that open finds nothing (a name in
+// another case). False for any other path, and for an unmapped drive.
+bool PlainHostPath(std::string_view win, std::string& host);
+
 // Tells the lookup that a host directory's entries changed, so that no name
 // remembered for it is used again. Lookups notice changes by themselves
 // (directory modification times); this only makes them notice sooner.

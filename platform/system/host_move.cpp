@@ -1,5 +1,6 @@
 #include "platform/system/host_move.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include "platform/files/files.h"
 #include "platform/system/host_errors.h"
+#include "platform/system/replaced_release.h"
 
 namespace velt {
 
@@ -61,8 +63,18 @@ DWORD HostMove(const std::string& source, const std::string& target, const HostM
             if (inUse) return ERROR_SHARING_VIOLATION;
         }
     }
-    if (::rename(source.c_str(), target.c_str()) == 0) return ERROR_SUCCESS;
+    // The file about to be replaced, held so that a worker frees it.
+    ReplacedFileRelease* release = ReplacedFileRelease::Current();
+    const int held = release && targetExists && !sameFile && S_ISREG(dst.st_mode) &&
+                             release->WorthHolding(dst.st_dev, target)
+                         ? ::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)
+                         : -1;
+    if (::rename(source.c_str(), target.c_str()) == 0) {
+        if (held >= 0) release->Release(held);
+        return ERROR_SUCCESS;
+    }
     int e = errno;
+    if (held >= 0) ::close(held);
     if (e == EXDEV) {
         if (!options.copyAllowed || S_ISDIR(src.st_mode)) return ERROR_NOT_SAME_DEVICE;
         return CopyThenDelete(source, target);

@@ -45,17 +45,18 @@ DWORD LoadVersionBlock(LPCSTR fileName, std::vector<std::uint8_t>& block) {
     if (name.empty()) return ERROR_BAD_PATHNAME;
 
     std::string host;
+    FileByteSource file;
+    int err = 0;
     const bool searched = IsBareName(name);
     if (searched) {
         if (!SearchModule(name, host)) return ERROR_FILE_NOT_FOUND;
-    } else {
+        if (!file.Open(host, err)) return OpenError(err, host);
+    } else if (!velt::PlainHostPath(name, host) || !file.Open(host, err)) {
+        // Not there as written: the lookup finds a name in another case.
         DWORD error = ERROR_SUCCESS;
         if (!velt::WinToHost(name, host, &error)) return error;
+        if (!file.Open(host, err)) return OpenError(err, host);
     }
-
-    FileByteSource file;
-    int err = 0;
-    if (!file.Open(host, err)) return OpenError(err, host);
     std::vector<std::uint8_t> data;
     DWORD error = FindVersionResource(file, data);
     if (error == ERROR_BAD_FORMAT && searched && velt::EqualsNoCase(name, kOwnExecutableName)) {

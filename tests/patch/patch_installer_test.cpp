@@ -243,6 +243,47 @@ TEST_F(PatchDriver, EntriesAfterFile999AreIgnored) {
               std::string::npos);
 }
 
+// A patch of many files has its targets read ahead; each version check
+// still sees the file as the entries before it left it, also where two
+// entries install the same file.
+TEST_F(PatchDriver, ManyFilesEachCheckedAgainstWhatIsInstalledThen) {
+    std::string inf = "[Info]\nPatchVersion=1.0.0.3\n[Files]\n";
+    int n = 0;
+    auto entry = [&](const std::string& source) {
+        inf += "File" + std::to_string(++n) + "=" + source + " *DESTDIR\n";
+    };
+    // Two entries for DUP.DLL: 1.0.0.9 goes in, then 1.0.0.3 is older than it.
+    PlaceDll(HostC("G/DUP.DLL"), "v1_0_0_2.dll", "OLD");
+    PlaceDll(HostC("G/~VELTPat/A/DUP.DLL"), "v1_0_0_9.dll", "NEW");
+    PlaceDll(HostC("G/~VELTPat/B/DUP.DLL"), "v1_0_0_3.dll", "NEW");
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "MOD" + std::to_string(i) + ".DLL";
+        // Every fourth installed file is newer than the patch's.
+        PlaceDll(HostC("G/" + name), i % 4 == 0 ? "v2_0_0_0.dll" : "v1_0_0_2.dll", "OLD");
+        PlaceDll(HostC("G/~VELTPat/" + name), "v1_0_0_3.dll", "NEW");
+        entry(name);
+        if (i == 30) entry("A\\DUP.DLL");
+        if (i == 31) entry("B\\DUP.DLL");
+    }
+    WriteHostFile(HostC("G/~VELTPat/VELTPat.inf"), inf);
+    LogCapture log;
+    CVELTPatchInstaller driver(CVELTPatchInstaller::PatchFromDirectory);
+    EXPECT_TRUE(driver.ApplyPatch(Product("C:\\G\\", "C:\\G\\~VELTPat\\")));
+    EXPECT_EQ(ReadHostFile(HostC("G/DUP.DLL")), DllBytes("v1_0_0_9.dll", "NEW"));
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "MOD" + std::to_string(i) + ".DLL";
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ReadHostFile(HostC("G/" + name)),
+                  i % 4 == 0 ? DllBytes("v2_0_0_0.dll", "OLD") : DllBytes("v1_0_0_3.dll", "NEW"));
+    }
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("Old file C:\\G\\DUP.DLL version 1.0.0.9 \nNew file C:\\G\\~VELTPat\\B\\DUP.DLL version "
+                        "1.0.0.3 \nCopy to: >>File is an older or the same version then the one on the system<<"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(PatchVersionIn("C:\\G\\KESTRO.INF"), "1.0.0.3");
+}
+
 TEST_F(PatchDriver, WorkedExampleFromAnArchive) {
     WriteHostFile(HostC("build/VELTPat.inf"),
                   "[Info]\r\nPatchVersion=1.0.0.3\r\n"

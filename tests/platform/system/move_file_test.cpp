@@ -12,7 +12,9 @@
 
 #include "platform/core/root.h"
 #include "platform/registry/registry.h"
+#include "platform/system/host_move.h"
 #include "platform/system/next_start.h"
+#include "platform/system/replaced_release.h"
 #include "tests/support/temp_root.h"
 
 using velt::test::HostC;
@@ -170,4 +172,54 @@ TEST(MoveFileEx, ConcurrentDelayedMovesLoseNothing) {
             entry += '\0';
             EXPECT_NE(value.find(entry), std::string::npos) << entry;
         }
+}
+
+namespace {
+
+// Descriptors of this process that lead to a deleted file of that path.
+int HeldDeleted(const std::string& path) {
+    int held = 0;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (std::filesystem::read_symlink(fd.path(), ec).string() == path + " (deleted)") ++held;
+    }
+    return held;
+}
+
+}  // namespace
+
+// A file that a move replaces is held across the move and let go by a worker,
+// all of them by the time the scope ends; on a memory file system it is let
+// go at once.
+TEST(ReplacedFileRelease, HoldsReplacedFilesOnDiskUntilTheScopeEnds) {
+    struct Row {
+        std::string base;  // where the files lie
+        bool held;
+    } rows[] = {{velt::test::BinDir(), true}, {"/dev/shm", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.base);
+        if (!std::filesystem::is_directory(row.base)) continue;
+        std::string dir = row.base + "/replaced-XXXXXX";
+        ASSERT_NE(mkdtemp(dir.data()), nullptr);
+        std::vector<std::string> targets;
+        {
+            velt::ReplacedFileRelease release;
+            for (int i = 0; i < 20; ++i) {
+                const std::string target = dir + "/T" + std::to_string(i), source = target + ".new";
+                WriteHostFile(target, "old");
+                WriteHostFile(source, "new");
+                velt::HostMoveOptions options;
+                options.replaceExisting = true;
+                ASSERT_EQ(velt::HostMove(source, target, options), static_cast<DWORD>(ERROR_SUCCESS));
+                EXPECT_EQ(ReadHostFile(target), "new");
+                targets.push_back(target);
+                // The worker wakes for a batch: the first file waits for it.
+                if (i == 0) {
+                    EXPECT_EQ(HeldDeleted(target), row.held ? 1 : 0);
+                }
+            }
+        }
+        for (const std::string& target : targets) EXPECT_EQ(HeldDeleted(target), 0);
+        std::filesystem::remove_all(dir);
+    }
 }
