@@ -303,9 +303,9 @@ CVELTUpdateEngine::Download CVELTUpdateEngine::FetchArchive(CVELTInternetHook& h
     }
     // A continued archive that fails its signature is fetched whole once.
     for (bool whole = false;; whole = true) {
-        bool continued = false;
-        const Download result = FetchArchiveOnce(hook, serverPath, localPath, listedSize, &continued);
-        if (result != Download::Failed || whole || !continued) return result;
+        bool continuedRefused = false;
+        const Download result = FetchArchiveOnce(hook, serverPath, localPath, listedSize, &continuedRefused);
+        if (!continuedRefused || whole) return result;
         LogPrintf("Continued download of %s refused: fetching it whole\n", serverPath.c_str());
         DeletePartialRecord(localPath);
         DeleteFileA(localPath.c_str());
@@ -315,16 +315,25 @@ CVELTUpdateEngine::Download CVELTUpdateEngine::FetchArchive(CVELTInternetHook& h
 CVELTUpdateEngine::Download CVELTUpdateEngine::FetchArchiveOnce(CVELTInternetHook& hook,
                                                                 const std::string& serverPath,
                                                                 const std::string& localPath, DWORD listedSize,
-                                                                bool* continued) {
+                                                                bool* continuedRefused) {
     const bool retrieved = hook.RetrieveFile(serverPath, localPath, listedSize, true);
-    *continued = hook.LastRetrieveContinued();
+    const bool continued = hook.LastRetrieveContinued();
+    *continuedRefused = false;
     if (Stopping()) return Download::Stopped;
     const std::int64_t size = LocalFileSize(localPath);
     if (!retrieved || size != static_cast<std::int64_t>(listedSize)) {
         LogPrintf("Download failed %s: %lld of %lu bytes\n", serverPath.c_str(), static_cast<long long>(size),
                   static_cast<unsigned long>(listedSize));
-        DeletePartialRecord(localPath);
-        DeleteFileA(localPath.c_str());
+        // A line that went down after the resume tries must not cost what
+        // came: the next run continues it when the server's file is the same.
+        PartialRecord record;
+        if (!retrieved && size > 0 && size < static_cast<std::int64_t>(listedSize) &&
+            ReadPartialRecord(localPath, &record)) {
+            LogPrintf("Partial download %s kept for the next run\n", localPath.c_str());
+        } else {
+            DeletePartialRecord(localPath);
+            DeleteFileA(localPath.c_str());
+        }
         return Download::Failed;
     }
     if (!signing_.SignatureRequired()) return Download::Fetched;
@@ -348,6 +357,7 @@ CVELTUpdateEngine::Download CVELTUpdateEngine::FetchArchiveOnce(CVELTInternetHoo
     DeleteFileA(signaturePath.c_str());
     LogPrintf("Signature check failed %s: %s\n", serverPath.c_str(), SignatureCheckName(check));
     DeleteFileA(localPath.c_str());
+    *continuedRefused = continued;
     return Download::Failed;
 }
 

@@ -95,13 +95,15 @@ private:
     void OfferInformationText(CVELTInternetHook& hook, CVELTProduct& scratch, CVELTProduct& product, int index,
                               int row);
     // The archive and, unless unsigned archives are allowed, its signature;
-    // a failed, short or badly signed archive is deleted. With signing not
-    // set up nothing is downloaded.
+    // a failed, short or badly signed archive is deleted, except the part
+    // that a cut transfer left with its record, for the next run to
+    // continue. With signing not set up nothing is downloaded.
     Download FetchArchive(CVELTInternetHook& hook, const std::string& serverPath, const std::string& localPath,
                           DWORD listedSize);
-    // *continued: the archive went on from a partial file of an earlier run.
+    // *continuedRefused: the archive went on from a partial file of an
+    // earlier run and failed its signature.
     Download FetchArchiveOnce(CVELTInternetHook& hook, const std::string& serverPath, const std::string& localPath,
-                              DWORD listedSize, bool* continued);
+                              DWORD listedSize, bool* continuedRefused);
     // The delta archive where it serves, else the full one.
     Download FetchProductArchive(CVELTInternetHook& hook, CVELTProduct& product, int index);
     void WriteCheckDate(const CVELTProduct& product);

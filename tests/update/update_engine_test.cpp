@@ -273,21 +273,40 @@ TEST_F(UpdateEngine, FailedSession) {
     EXPECT_EQ(view_.bannerRequests, 0);
 }
 
-// A cut transfer, or one shorter than its listing: the archive is deleted,
-// its row reads "Gescheitert", the next product goes on and only it is applied.
-class BrokenDownload : public UpdateEngine, public testing::WithParamInterface<const char*> {};
+// A cut transfer, or one shorter than its listing: its row reads
+// "Gescheitert", the next product goes on and only it is applied. What a cut
+// left stays with its record, and the next run, against a sound server, goes
+// on from there; a file that ended short of its listing is deleted. Either
+// way the next run applies the archive.
+struct BrokenCase {
+    const char* name;
+    const char* script;
+    bool kept;
+};
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_P(BrokenDownload, IsNotApplied) {
+class BrokenDownload : public UpdateEngine, public testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(BrokenDownload, IsNotAppliedAndTheNextRunEndsIt) {
+    const BrokenCase& k = GetParam();
     AddProduct("Alpha", "ALPHA", "1.0.0.5");
     AddProduct("Beta", "BETA", "2.0.0.0");
     std::string payload(64 * 1024, '\0');
     for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>((i * 2654435761u) >> 11);
-    PutArchive("ALPHA", "1005ABCD.EXE", "A.DAT", payload, "1.0.0.6");
+    const std::string archive = PutArchive("ALPHA", "1005ABCD.EXE", "A.DAT", payload, "1.0.0.6");
     PutArchive("BETA", "2000WXYZ.EXE", "B.DAT", "beta", "2.0.0.1");
-    SERVE_OR_SKIP(ServerKind::Pyftpdlib, GetParam());
+    SERVE_OR_SKIP(ServerKind::Pyftpdlib, k.script);
     Run();
     EXPECT_EQ(RowWords(), (std::vector<std::string>{sw::kFailed, sw::kFetched}));
-    EXPECT_FALSE(fs::exists(ProductHost("ALPHA", "~VELTPat/1005ABCD.EXE")));
+    const std::string local = ProductHost("ALPHA", "~VELTPat/1005ABCD.EXE");
+    const std::string partial = fs::exists(local) ? ReadHostFile(local) : "";
+    if (k.kept) {
+        EXPECT_TRUE(!partial.empty() && partial.size() < archive.size() &&
+                    archive.compare(0, partial.size(), partial) == 0);
+        EXPECT_TRUE(LogHas("Partial download C:\\GAMES\\ALPHA\\~VELTPat\\1005ABCD.EXE kept for the next run"));
+    }
+    EXPECT_EQ(fs::exists(local), k.kept);
+    EXPECT_EQ(fs::exists(local + ".RESUME"), k.kept);
     EXPECT_TRUE(ProductList().GetAt(0).PatchPath.empty());
     EXPECT_EQ(IniValue("ALPHA", "PatchDate"), Today());
     EXPECT_FALSE(LogFrom("Download failed /ALPHA/1005ABCD.EXE").empty());
@@ -298,11 +317,28 @@ TEST_P(BrokenDownload, IsNotApplied) {
     EXPECT_FALSE(fs::exists(ProductHost("ALPHA", "A.DAT")));
     EXPECT_EQ(IniValue("ALPHA", "PatchVersion"), "1.0.0.5");
     EXPECT_EQ(ReadHostFile(ProductHost("BETA", "B.DAT")), "beta");
+
+    SERVE_OR_SKIP(ServerKind::Pyftpdlib);
+    ProductList().RemoveAll();
+    AddProduct("Alpha", "ALPHA", "1.0.0.5");
+    view_ = RecordingView();
+    engine_ = std::make_unique<CVELTUpdateEngine>(view_);
+    Run();
+    EXPECT_EQ(RowWords(), (std::vector<std::string>{sw::kFetched}));
+    EXPECT_EQ(LogHas("Partial download C:\\GAMES\\ALPHA\\~VELTPat\\1005ABCD.EXE continued from " +
+                     std::to_string(partial.size()) + " bytes"),
+              k.kept)
+        << testing::PrintToString(LogLines());
+    Apply();
+    EXPECT_EQ(RowWords(), (std::vector<std::string>{sw::kApplied}));
+    EXPECT_TRUE(ReadHostFile(ProductHost("ALPHA", "A.DAT")) == payload);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, BrokenDownload,
-                         testing::Values(R"({"cut": {"1005ABCD.EXE": 1000}, "cut_mode": "data"})",
-                                         R"({"list_sizes": {"1005ABCD.EXE": 999999}})"));
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, BrokenDownload,
+    testing::Values(BrokenCase{"Cut", R"({"cut": {"1005ABCD.EXE": 1000}, "cut_mode": "data"})", true},
+                    BrokenCase{"ShortOfItsListing", R"({"list_sizes": {"1005ABCD.EXE": 999999}})", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A partial archive left by a cut run, with its record, whose bytes are not
 // the server's: continued, refused by the signature, then fetched whole,
