@@ -9,6 +9,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <random>
 
 #include "platform/core/root.h"
 #include "platform/files/files.h"
@@ -273,21 +274,20 @@ TEST_F(UpdateEngine, FailedSession) {
     EXPECT_EQ(view_.bannerRequests, 0);
 }
 
-// A cut transfer, or one shorter than its listing: its row reads
-// "Gescheitert", the next product goes on and only it is applied. What a cut
-// left stays with its record, and the next run, against a sound server, goes
-// on from there; a file that ended short of its listing is deleted. Either
-// way the next run applies the archive.
+// A cut transfer, or one shorter than its listing: the row reads
+// "Gescheitert", the next product goes on and only it is applied. A file that
+// ended short of its listing is deleted; what a cut left (if anything came
+// before it) stays with its record.
 struct BrokenCase {
     const char* name;
     const char* script;
-    bool kept;
+    bool mayStay;
 };
 void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
 
 class BrokenDownload : public UpdateEngine, public testing::WithParamInterface<BrokenCase> {};
 
-TEST_P(BrokenDownload, IsNotAppliedAndTheNextRunEndsIt) {
+TEST_P(BrokenDownload, IsNotApplied) {
     const BrokenCase& k = GetParam();
     AddProduct("Alpha", "ALPHA", "1.0.0.5");
     AddProduct("Beta", "BETA", "2.0.0.0");
@@ -299,14 +299,13 @@ TEST_P(BrokenDownload, IsNotAppliedAndTheNextRunEndsIt) {
     Run();
     EXPECT_EQ(RowWords(), (std::vector<std::string>{sw::kFailed, sw::kFetched}));
     const std::string local = ProductHost("ALPHA", "~VELTPat/1005ABCD.EXE");
-    const std::string partial = fs::exists(local) ? ReadHostFile(local) : "";
-    if (k.kept) {
+    EXPECT_TRUE(k.mayStay || !fs::exists(local));
+    EXPECT_EQ(fs::exists(local + ".RESUME"), fs::exists(local));
+    if (fs::exists(local)) {
+        const std::string partial = ReadHostFile(local);
         EXPECT_TRUE(!partial.empty() && partial.size() < archive.size() &&
                     archive.compare(0, partial.size(), partial) == 0);
-        EXPECT_TRUE(LogHas("Partial download C:\\GAMES\\ALPHA\\~VELTPat\\1005ABCD.EXE kept for the next run"));
     }
-    EXPECT_EQ(fs::exists(local), k.kept);
-    EXPECT_EQ(fs::exists(local + ".RESUME"), k.kept);
     EXPECT_TRUE(ProductList().GetAt(0).PatchPath.empty());
     EXPECT_EQ(IniValue("ALPHA", "PatchDate"), Today());
     EXPECT_FALSE(LogFrom("Download failed /ALPHA/1005ABCD.EXE").empty());
@@ -317,6 +316,42 @@ TEST_P(BrokenDownload, IsNotAppliedAndTheNextRunEndsIt) {
     EXPECT_FALSE(fs::exists(ProductHost("ALPHA", "A.DAT")));
     EXPECT_EQ(IniValue("ALPHA", "PatchVersion"), "1.0.0.5");
     EXPECT_EQ(ReadHostFile(ProductHost("BETA", "B.DAT")), "beta");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, BrokenDownload,
+    testing::Values(BrokenCase{"Cut", R"({"cut": {"1005ABCD.EXE": 1000}, "cut_mode": "data"})", true},
+                    BrokenCase{"ShortOfItsListing", R"({"list_sizes": {"1005ABCD.EXE": 999999}})", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The server goes down in the middle of the archive and stays down through
+// the resume tries: what came stays with its record, and the next run goes
+// on from there, fetches only the rest and applies the archive.
+TEST_F(UpdateEngine, ArchiveCutUntilTheEndOfTheRunIsContinuedByTheNext) {
+    AddProduct("Alpha", "ALPHA", "1.0.0.5");
+    // Bytes that do not compress: the archive is as large as they are.
+    std::mt19937 random(7);
+    std::string payload(256 * 1024, '\0');
+    for (char& c : payload) c = static_cast<char>(random());
+    const std::string archive = PutArchive("ALPHA", "1005ABCD.EXE", "A.DAT", payload, "1.0.0.6");
+    // Slow: most of the archive is still on the server's side when it goes.
+    SERVE_OR_SKIP(ServerKind::Pyftpdlib, "", 100000);
+    view_.onPump = [&] {
+        if (ftp_->Port() && !view_.positions.empty() && view_.positions.back() >= 10 && view_.positions.back() < 100)
+            ftp_->Stop();
+    };
+    Run();
+    view_.onPump = nullptr;
+    EXPECT_EQ(RowWords(), (std::vector<std::string>{sw::kFailed}));
+    const std::string local = ProductHost("ALPHA", "~VELTPat/1005ABCD.EXE");
+    const std::string partial = ReadHostFile(local);
+    ASSERT_TRUE(partial.size() >= archive.size() / 10 && partial.size() < archive.size() &&
+                archive.compare(0, partial.size(), partial) == 0)
+        << partial.size() << " of " << archive.size();
+    EXPECT_TRUE(fs::exists(local + ".RESUME"));
+    EXPECT_TRUE(LogHas("Transfer cut after " + std::to_string(partial.size()) +
+                       " bytes: resuming from there (try 3 of 3)"));
+    EXPECT_TRUE(LogHas("Partial download C:\\GAMES\\ALPHA\\~VELTPat\\1005ABCD.EXE kept for the next run"));
 
     SERVE_OR_SKIP(ServerKind::Pyftpdlib);
     ProductList().RemoveAll();
@@ -325,20 +360,15 @@ TEST_P(BrokenDownload, IsNotAppliedAndTheNextRunEndsIt) {
     engine_ = std::make_unique<CVELTUpdateEngine>(view_);
     Run();
     EXPECT_EQ(RowWords(), (std::vector<std::string>{sw::kFetched}));
-    EXPECT_EQ(LogHas("Partial download C:\\GAMES\\ALPHA\\~VELTPat\\1005ABCD.EXE continued from " +
-                     std::to_string(partial.size()) + " bytes"),
-              k.kept)
-        << testing::PrintToString(LogLines());
+    EXPECT_TRUE(LogHas("Partial download C:\\GAMES\\ALPHA\\~VELTPat\\1005ABCD.EXE continued from " +
+                       std::to_string(partial.size()) + " bytes"));
+    EXPECT_TRUE(ftp_->LogContains(R"("event": "sent", "file": "1005ABCD.EXE", "bytes": )" +
+                                  std::to_string(archive.size() - partial.size())))
+        << testing::PrintToString(ftp_->LogLines());
     Apply();
     EXPECT_EQ(RowWords(), (std::vector<std::string>{sw::kApplied}));
     EXPECT_TRUE(ReadHostFile(ProductHost("ALPHA", "A.DAT")) == payload);
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Scripts, BrokenDownload,
-    testing::Values(BrokenCase{"Cut", R"({"cut": {"1005ABCD.EXE": 1000}, "cut_mode": "data"})", true},
-                    BrokenCase{"ShortOfItsListing", R"({"list_sizes": {"1005ABCD.EXE": 999999}})", false}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 // A partial archive left by a cut run, with its record, whose bytes are not
 // the server's: continued, refused by the signature, then fetched whole,
