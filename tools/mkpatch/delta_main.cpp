@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/utilities.h"
 #include "patch/delta_rebuild.h"
 #include "patch/instruction_file.h"
 #include "platform/core/paths.h"
@@ -46,16 +47,6 @@ std::string WinDir(const char* host) {
 bool IsPlainFile(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-std::int64_t SizeOf(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return -1;
-    DWORD high = 0;
-    const DWORD low = GetFileSize(file, &high);
-    CloseHandle(file);
-    return (static_cast<std::int64_t>(high) << 32) | low;
 }
 
 std::string Upper(std::string text) {
@@ -102,7 +93,7 @@ int main(int argc, char** argv) {
             DeleteFileA(patchFile.c_str());
             return 1;
         }
-        const std::int64_t patchSize = SizeOf(patchFile), fileSize = SizeOf(newFile);
+        const std::int64_t patchSize = LocalFileSize(patchFile), fileSize = LocalFileSize(newFile);
         if (patchSize >= fileSize) {
             DeleteFileA(patchFile.c_str());
             std::printf("%s: whole (a patch would be %lld bytes)\n", source.c_str(), static_cast<long long>(patchSize));
