@@ -4,6 +4,7 @@
 #include "platform/dialogs/dialog_template.h"
 #include "platform/dialogs/message_box.h"  // IDOK, IDCANCEL
 #include "platform/user/win_user.h"
+#include "resources/frame_layout.h"
 #include "resources/resource.h"
 #include "resources/resources.h"
 
@@ -25,11 +26,6 @@ constexpr DWORD kReportList =
     WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER;
 constexpr DWORD kAnimation = WS_VISIBLE | ACS_CENTER | ACS_TRANSPARENT;
 
-// The page area of the wizard (the placeholder 1008), which every page's
-// template matches in size, right of the side picture 1004.
-constexpr int kSideW = 38;
-constexpr int kPageX = kSideW, kPageY = 42, kPageW = 323, kPageH = 150;
-constexpr int kFrameW = kSideW + kPageW;
 
 // 102: the wait dialog of a game-started run.
 DialogTemplate WaitDialog() {
@@ -48,8 +44,8 @@ DialogTemplate WaitDialog() {
         }};
 }
 
-// 133: the wizard frame. The header picture 1030 (bitmap 145) spans the
-// top at the frame's width, stretched to its control; picture 1004 (bitmap
+// 133: the wizard frame. The header picture 1030 (bitmap 145, drawn at the
+// control's size) spans the top at the frame's width; picture 1004 (bitmap
 // 134) stands on the left side beside the pages, which go where the hidden
 // placeholder 1008 is; the buttons run along the bottom.
 DialogTemplate WizardFrame() {
@@ -66,7 +62,7 @@ DialogTemplate WizardFrame() {
             {IDC_BACK, ControlKind::PushButton, "< &Zurück", kSideW + 159, 202, 50, 14, kButton},
             {IDC_NEXT, ControlKind::PushButton, "&Weiter >", kSideW + 209, 202, 50, 14, kDefButton},
             {IDCANCEL, ControlKind::PushButton, "Abbrechen", kSideW + 266, 202, 50, 14, kButton},
-            {IDC_HEADER, ControlKind::StaticImage, "", 0, 0, kFrameW, 41, kPicture | SS_REALSIZECONTROL, IDB_HEADER},
+            {IDC_HEADER, ControlKind::StaticImage, "", 0, 0, kFrameW, kHeaderH, kPicture | SS_REALSIZECONTROL, IDB_HEADER},
             {IDC_SIDE_PICTURE, ControlKind::StaticImage, "", 0, kPageY, kSideW, kPageH, kPicture, IDB_SIDE_PICTURE},
             {IDC_LOCATOR, ControlKind::PushButton, "LOCATOR", kPageX, kPageY, kPageW, kPageH, BS_PUSHBUTTON},
         }};

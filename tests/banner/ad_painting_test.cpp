@@ -231,7 +231,7 @@ TEST_F(AdPaintingTest, DefaultPictureAndIdle) {
     QImage header = velt::ui::BitmapResourceImage(IDB_HEADER);
     ASSERT_FALSE(header.isNull());
     int wrong = 0;
-    // Cut to the inner area: 296 x 36 of the 484 x 67 picture at (2, 2).
+    // Cut to the inner area: 296 x 36 of the header picture at (2, 2).
     for (int y = 0; y < 36; ++y)
         for (int x = 0; x < 296; ++x) wrong += At(2 + x, 2 + y) != (header.pixel(x, y) & 0xFFFFFF);
     EXPECT_EQ(wrong, 0);

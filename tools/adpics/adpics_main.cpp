@@ -1,6 +1,7 @@
 // veltadpics DIR: draws the demo's and the tests' banner ads into DIR:
-//   ad_welcome.bmp  484 x 67, 256 colours   the whole inner area
-//   ad_summer.jpg   484 x 67                the whole inner area
+//   ad_welcome.bmp  484 x 67, 256 colours   the whole inner area of a 488 x 71 banner
+//   ad_summer.jpg   484 x 67                the same (the wizard's banner is wider:
+//                                           the demo fills the rest from a sample)
 //   ad_small.jpg    300 x 45                smaller, for a sampled background
 #include <QColor>
 #include <QFont>

@@ -7,17 +7,22 @@
 #include <QRadialGradient>
 #include <cmath>
 
+#include "resources/frame_layout.h"
 #include "resources/resource.h"
 
 namespace velt::resgen {
 
 namespace {
 
-constexpr int kHeaderWidth = 484;
-constexpr int kHeaderHeight = 67;
-// The side picture: 38 x 150 dialog units of the frame's font.
-constexpr int kSideWidth = 66;
-constexpr int kSideHeight = 244;
+using velt::res::FramePixelsX;
+using velt::res::FramePixelsY;
+
+// Each picture at the size of its control in the frame: the header across
+// the frame's width, the side picture beside the pages.
+constexpr int kHeaderWidth = FramePixelsX(velt::res::kFrameW);
+constexpr int kHeaderHeight = FramePixelsY(velt::res::kHeaderH);
+constexpr int kSideWidth = FramePixelsX(velt::res::kSideW);
+constexpr int kSideHeight = FramePixelsY(velt::res::kPageH);
 
 void PaintCheckBox(QPainter& p, int x, bool ticked) {
     // A sunken white box as the list views of the desktop drew them.

@@ -10,8 +10,9 @@ namespace velt::resgen {
 // The ids PaintBitmap knows.
 std::vector<int> BitmapIds();
 // 130: two 16x16 check boxes side by side, empty and ticked, on pure red
-// (the colour that the image list makes transparent). 134 and 145: 484x67
-// header pictures in 256 colours.
+// (the colour that the image list makes transparent). 134 and 145: the
+// wizard frame's side and header pictures in 256 colours, at the size of
+// their controls (resources/frame_layout.h).
 QImage PaintBitmap(int id);
 
 }  // namespace velt::resgen

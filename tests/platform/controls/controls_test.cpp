@@ -17,10 +17,12 @@
 #include "platform/controls/animate_ctrl.h"
 #include "platform/controls/animation_widget.h"
 #include "platform/dialogs/dialog.h"
+#include "platform/dialogs/dialog_builder.h"
 #include "platform/controls/image_list_data.h"
 #include "platform/controls/list_ctrl.h"
 #include "platform/controls/progress_ctrl.h"
 #include "platform/controls/static_ctrl.h"
+#include "resources/frame_layout.h"
 #include "resources/resource.h"
 #include "tests/support/ui_test.h"
 
@@ -318,13 +320,18 @@ TEST_F(ControlsTest, AnimationPlaysWhileTheThreadIsBlocked) {
 TEST_F(ControlsTest, HeaderPicturesAndBitmaps) {
     CDialog frame;
     ASSERT_TRUE(frame.Create(IDD_WIZARD));
-    // The header fills the frame's width at the frame's size: no strip
-    // beside it, whatever the font makes of the dialog units.
+    // The header fills the frame's width: no strip beside it, whatever the
+    // font makes of the dialog units. The pictures are drawn for the
+    // frame's font, so there the header shows its bitmap unscaled, as the
+    // banner over it does.
+    const velt::ui::DialogUnits units = velt::ui::DialogUnitsOf(frame.GetWidget()->font());
+    EXPECT_EQ(units.baseX, velt::res::kFrameBaseX) << "the frame's pictures are drawn for other dialog units";
+    EXPECT_EQ(units.baseY, velt::res::kFrameBaseY) << "the frame's pictures are drawn for other dialog units";
     auto* top = qobject_cast<QLabel*>(frame.GetDlgItem(IDC_HEADER)->GetWidget());
     ASSERT_NE(top, nullptr);
-    EXPECT_EQ(top->pixmap().size(), QSize(484, 67));
     EXPECT_EQ(top->geometry().left(), 0);
     EXPECT_EQ(top->width(), frame.GetWidget()->width());
+    EXPECT_EQ(top->pixmap().size(), top->size());
     EXPECT_TRUE(top->hasScaledContents());
     // The second picture stands on the left side, below the header and
     // beside the pages' place.
@@ -353,7 +360,7 @@ TEST_F(ControlsTest, HeaderPicturesAndBitmaps) {
     HBITMAP header = LoadBitmapA(nullptr, MAKEINTRESOURCEA(IDB_HEADER));
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(GetObjectA(header, sizeof info, &info), static_cast<int>(sizeof info));
-    EXPECT_EQ(info.bmWidth, 484);
+    EXPECT_EQ(info.bmWidth, top->width());
     EXPECT_TRUE(DeleteObject(header));
     EXPECT_FALSE(DeleteObject(header));
     SetLastError(0);

@@ -11,6 +11,7 @@
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/gdi_objects.h"
+#include "resources/frame_layout.h"
 #include "resources/resource.h"
 #include "tests/support/ui_test.h"
 
@@ -257,8 +258,9 @@ TEST_F(GdiDrawTest, HeaderBitmapResource) {
     ASSERT_TRUE(header.LoadBitmap(IDB_HEADER));
     BITMAP info{};
     ASSERT_EQ(header.GetBitmap(&info), static_cast<int>(sizeof info));
-    EXPECT_EQ(info.bmWidth, 484);
-    EXPECT_EQ(info.bmHeight, 67);
+    // The size of the frame's header control at the frame's font.
+    EXPECT_EQ(info.bmWidth, velt::res::FramePixelsX(velt::res::kFrameW));
+    EXPECT_EQ(info.bmHeight, velt::res::FramePixelsY(velt::res::kHeaderH));
     CBitmap none;
     EXPECT_FALSE(none.LoadBitmap(4711));
 }
