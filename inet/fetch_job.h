@@ -40,8 +40,8 @@ struct FetchShared {
     // its blocking call return; the worker then ends on its own.
     std::atomic<HINTERNET> sessionHandle{nullptr};
     std::atomic<bool> terminated{false};
-    // The server answered the request with a client error (404, 403...):
-    // asking again would get the same answer.
+    // The server answered the request with a client error (HTTP 404,
+    // 403..., FTP 550): asking again would get the same answer.
     std::atomic<bool> refused{false};
     enum class Procedure { Http, FtpLogin, Url } procedure = Procedure::Url;
 };
@@ -64,7 +64,8 @@ public:
     DWORD Stop(DWORD timeoutMs);
     // The finished file, flushed; the caller closes and deletes it.
     CStdioFile* DetachFile();
-    // After a failure: the server refused the request (an HTTP 4xx answer).
+    // After a failure: the server refused the request (an HTTP 4xx answer,
+    // an FTP 550 "file unavailable"; an FTP 4xx only asks to try again).
     bool WasRefused() const { return m_shared.refused.load(); }
 
     // The splits of the constructor, for tests.

@@ -44,6 +44,29 @@ void Report(FetchShared& s, DWORD progress, DWORD done) {
     if (cancel) throw FetchFailed{};
 }
 
+// After a failed FTP call: the server's last reply on this thread was 550,
+// "file unavailable", which is final; its 4xx replies are temporary.
+bool FtpFileUnavailable(DWORD error) {
+    auto lastResponse = WININET(InternetGetLastResponseInfoA);
+    if (error != ERROR_INTERNET_EXTENDED_ERROR || !lastResponse) return false;
+    DWORD code = 0;
+    char text[512];
+    DWORD size = sizeof text;
+    if (!lastResponse(&code, text, &size) && GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
+    return code == 550;
+}
+
+// Runs an FTP call that raises on failure, noting a final refusal.
+template <class Call>
+auto RefusedIfUnavailable(FetchShared& s, Call call) {
+    try {
+        return call();
+    } catch (SInternetException* e) {
+        s.refused = FtpFileUnavailable(e->m_dwError);
+        throw;
+    }
+}
+
 // "host:port" as the host and its port. WinINet would look up the whole text
 // as a host name, so an address with a port could never be fetched.
 std::pair<std::string, INTERNET_PORT> HostAndPort(const std::string& host) {
@@ -149,7 +172,10 @@ void RunFtpLogin(FetchShared& s) {
     auto* connection = s.session->GetFtpConnection(host.c_str(), s.userName.c_str(), s.password.c_str(), port, FALSE);
     s.connection = connection;
     FailIfTerminated(s);
-    if (!u.path.empty() && !connection->SetCurrentDirectory(u.path.c_str())) throw FetchFailed{};
+    if (!u.path.empty() && !connection->SetCurrentDirectory(u.path.c_str())) {
+        s.refused = FtpFileUnavailable(GetLastError());
+        throw FetchFailed{};
+    }
     if (u.file.empty()) throw FetchFailed{};
     WIN32_FIND_DATAA found{};
     DWORD size = 0;
@@ -159,7 +185,8 @@ void RunFtpLogin(FetchShared& s) {
         size = found.nFileSizeLow;
         WININET(InternetCloseHandle)(find);
     }
-    SInternetFile* remote = connection->OpenFile(u.file.c_str(), GENERIC_READ, FTP_TRANSFER_TYPE_BINARY, 1);
+    SInternetFile* remote = RefusedIfUnavailable(
+        s, [&] { return connection->OpenFile(u.file.c_str(), GENERIC_READ, FTP_TRANSFER_TYPE_BINARY, 1); });
     s.remoteFile = remote;
     remote->SetReadBufferSize(kPull);
     s.file->SeekToBegin();
@@ -167,7 +194,8 @@ void RunFtpLogin(FetchShared& s) {
 }
 
 void RunUrl(FetchShared& s) {
-    CStdioFile* remote = s.session->OpenUrl(s.url.c_str(), 1, INTERNET_FLAG_NO_CACHE_WRITE, nullptr, 0);
+    CStdioFile* remote = RefusedIfUnavailable(
+        s, [&] { return s.session->OpenUrl(s.url.c_str(), 1, INTERNET_FLAG_NO_CACHE_WRITE, nullptr, 0); });
     if (!remote) throw FetchFailed{};
     s.connection = remote;
     s.file->SeekToBegin();

@@ -129,6 +129,55 @@ TEST_F(AdFetchTest, DownloadSendsTheQueryAndRetriesFailures) {
     EXPECT_FALSE(Fetch(context_, Url("/ads/AdBanner.adl"), "AdBanner.adl", 3));
 }
 
+// On an FTP server a missing picture (550 "file unavailable", to its SIZE,
+// RETR or the change into its directory) is asked for once; a busy one
+// (450) may come later and is tried three times. With the banner's login
+// and anonymously, where the whole address goes to the library. Each try
+// is a login of its own.
+TEST_F(AdFetchTest, FtpFileUnavailableIsFinalABusyFileIsRetried) {
+    WriteHostFile(served_ + "/banner/there.jpg", "JPEG");
+    WriteHostFile(served_ + "/banner/refused.jpg", "JPEG");
+    WriteHostFile(served_ + "/banner/busy.jpg", "JPEG");
+    FtpServerOptions o;
+    o.root = served_;
+    o.user = "banner";
+    o.password = "xyz";
+    o.anonymousRoot = served_;
+    o.script = R"({"refuse": ["refused.jpg"], "busy": ["busy.jpg"]})";
+    FtpServer ftp(o);
+    ASSERT_TRUE(ftp.Start()) << ftp.Error();
+    const std::string base = "ftp://127.0.0.1:" + std::to_string(ftp.Port());
+    auto logins = [&] {
+        int n = 0;
+        for (const std::string& line : ftp.LogLines()) n += line.find("\"event\": \"login\"") != std::string::npos;
+        return n;
+    };
+    struct Case {
+        const char* path;
+        bool fetched;
+        int tries;
+    };
+    const Case cases[] = {
+        {"/banner/there.jpg", true, 1},
+        {"/banner/gone.jpg", false, 1},     // 550 to SIZE
+        {"/banner/refused.jpg", false, 1},  // 550 to RETR
+        {"/banner/busy.jpg", false, 3},     // 450 to RETR
+        {"/nowhere/pic.jpg", false, 1},     // 550 to CWD
+    };
+    for (const bool login : {true, false}) {
+        context_.FtpUser = login ? "banner" : "";
+        context_.FtpPassword = login ? "xyz" : "";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(login ? "login " : "anonymous ") + c.path);
+            const int before = logins();
+            EXPECT_EQ(Fetch(context_, base + c.path, "pic.jpg"), c.fetched);
+            EXPECT_EQ(logins() - before, c.tries);
+        }
+    }
+    EXPECT_TRUE(ftp.LogContains("\"cmd\": \"RETR\", \"arg\": \"refused.jpg\""));
+    EXPECT_TRUE(ftp.LogContains("\"cmd\": \"RETR\", \"arg\": \"busy.jpg\""));
+}
+
 TEST_F(AdFetchTest, SilentServerEndsInTheTimeOutAndAbortEndsAtOnce) {
     WriteHostFile(served_ + "/slow.jpg", "SLOW");
     Http(R"({"delays": {"/slow.jpg": 600}})");

@@ -13,6 +13,7 @@ script changes its behaviour:
   "refuse_size": true                 SIZE answers 502 (the size is only listed)
   "refuse_rest": true                 REST answers 502: no download can be continued
   "refuse":      ["NAME", ...]        RETR of these answers 550
+  "busy":        ["NAME", ...]        RETR of these answers 450 (try again later)
   "dos_listing": true                 IIS-style "12-31-97  01:00PM  1234 NAME"
   "list_sizes":  {"NAME": 999}        size to show in the listing instead of the real one
   "list_order":  ["B", "A"]           these names first, in this order, then the rest
@@ -135,6 +136,9 @@ class ScriptedHandler(FTPHandler):
     def ftp_RETR(self, file):
         if os.path.basename(file) in SCRIPT.get("refuse", []):
             self.respond("550 Permission denied by the test script.")
+            return
+        if os.path.basename(file) in SCRIPT.get("busy", []):
+            self.respond("450 File busy (test script).")
             return
         self._retr_name = os.path.basename(file)
         return FTPHandler.ftp_RETR(self, file)
