@@ -87,7 +87,7 @@ bool FtpConnection::SetCurrentDirectory(const std::string& directory, DWORD* err
 bool FtpConnection::Find(const std::string& pattern, std::vector<ListingEntry>* matches, DWORD* error) {
     std::string directory, name;
     SplitFtpPath(pattern, &directory, &name);
-    if (name.empty() || name == "*.*") name = "*";  // Windows' "everything"
+    if (name.empty() || name == "*.*") name = '*';  // Windows' "everything"
     const std::string target = AbsolutePath(directory);
     std::lock_guard lock(pool_->mutex);
     auto t = NewTransfer(FtpUrlForDirectory(origin_, target), Transfer::Mode::Collect);

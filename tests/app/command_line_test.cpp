@@ -109,7 +109,9 @@ TEST(CommandLineGrammar, TerminalOptionsBesideTheWindowsForms) {
         argv.push_back(nullptr);
         int status = -1;
         EXPECT_EQ(AnswerTerminalOptions(static_cast<int>(c.args.size() + 1), argv.data(), status), c.answered);
-        if (c.answered) EXPECT_EQ(status, c.status);
+        if (c.answered) {
+            EXPECT_EQ(status, c.status);
+        }
     }
 }
 

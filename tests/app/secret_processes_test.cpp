@@ -43,10 +43,11 @@ void GiveRootToProgramUser() {
     if (::geteuid() != 0) return;
     const std::string root = std::getenv("VELTPAT_ROOT");
     std::error_code ec;
-    ::lchown(root.c_str(), kNobody, kNobody);
+    EXPECT_EQ(::lchown(root.c_str(), kNobody, kNobody), 0) << root;
     for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
-        ::lchown(it->path().c_str(), kNobody, kNobody);
+         it.increment(ec)) {
+        EXPECT_EQ(::lchown(it->path().c_str(), kNobody, kNobody), 0) << it->path();
+    }
 }
 
 // What the programs wrote, for the message of a failure.

@@ -206,7 +206,9 @@ TEST_F(StopOnScreen, EscapeEndsTheWizardWhileTheBannerWaitsOnAHeldPicture) {
         std::printf("Escape ends the wizard with its banner's picture held (%s) in %.3f s\n", k.name, seconds);
         EXPECT_EQ(run.exitCode, 0);
         // A dripped picture never came whole: the worker was stopped inside it.
-        if (!k.sentWhole) EXPECT_FALSE(ftp.LogContains("\"file_sent\""));
+        if (!k.sentWhole) {
+            EXPECT_FALSE(ftp.LogContains("\"file_sent\""));
+        }
         std::filesystem::remove_all(pub);
         std::filesystem::remove_all(site);
     }

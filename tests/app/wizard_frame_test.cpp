@@ -152,8 +152,12 @@ TEST_F(WizardFrameTest, ButtonsOnEveryPage) {
         EXPECT_EQ(Enabled(frame, IDC_BACK), s.back);
         EXPECT_EQ(Enabled(frame, IDC_NEXT), s.next);
         EXPECT_EQ(frame.Search()->starts, s.searchStarts);
-        if (s.page == 0 && s.action == Back) EXPECT_EQ(FocusAt(frame), "frame:1003");
-        if (s.page == 3 && s.action == Next) EXPECT_EQ(FocusAt(frame), "page3:1018");
+        if (s.page == 0 && s.action == Back) {
+            EXPECT_EQ(FocusAt(frame), "frame:1003");
+        }
+        if (s.page == 3 && s.action == Next) {
+            EXPECT_EQ(FocusAt(frame), "page3:1018");
+        }
     }
     frame.DestroyWindow();
 }

@@ -323,7 +323,9 @@ TEST_F(AdPaintingTest, FilesThatGiveNoPictureAreDeleted) {
         EXPECT_EQ(banner_.used.size(), c.shown ? 1u : 0u);
         EXPECT_EQ(std::filesystem::exists(velt::test::HostC(c.host)), c.shown);
         EXPECT_EQ(banner_.state.loadedImagePath, c.win);
-        if (!c.shown) EXPECT_EQ(At(10, 10), header.pixel(10, 10) & 0xFFFFFF);  // the default picture
+        if (!c.shown) {
+            EXPECT_EQ(At(10, 10), header.pixel(10, 10) & 0xFFFFFF);  // the default picture
+        }
     }
     // Without the default picture the area keeps what was there.
     banner_.state.showDefaultPicture = false;

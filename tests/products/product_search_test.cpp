@@ -144,7 +144,9 @@ TEST_P(ProductSearchTable, SearchFromTheIntroductionPage) {
     EXPECT_EQ(frame.GetCurrentPage(), found ? 2 : 1);
     EXPECT_TRUE(frame.GetDlgItem(IDC_BACK)->IsWindowEnabled());
     EXPECT_EQ(frame.GetDlgItem(IDC_NEXT)->IsWindowEnabled(), found ? TRUE : FALSE);
-    if (!found) EXPECT_EQ(CWnd::GetFocus(), frame.GetDlgItem(IDCANCEL));
+    if (!found) {
+        EXPECT_EQ(CWnd::GetFocus(), frame.GetDlgItem(IDCANCEL));
+    }
     // The start button is gone after a search; the animation too.
     EXPECT_FALSE(page.GetDlgItem(IDC_SEARCH_START)->IsWindowVisible());
     EXPECT_FALSE(page.GetDlgItem(IDC_SEARCH_ANIMATION)->IsWindowVisible());
@@ -162,7 +164,9 @@ TEST_P(ProductSearchTable, SearchFromTheIntroductionPage) {
         EXPECT_NE(next, std::string::npos) << "missing or out of order: " << line << "in:\n" << log;
         if (next != std::string::npos) at = next + line.size();
     }
-    if (std::string(c.name) == "ReadOnlySubdirectoryNotProbed") EXPECT_EQ(log.find("GAME3"), std::string::npos);
+    if (std::string(c.name) == "ReadOnlySubdirectoryNotProbed") {
+        EXPECT_EQ(log.find("GAME3"), std::string::npos);
+    }
     if (std::string(c.name) == "SubkeyNameOf60CharactersEndsTheEnumeration") {
         EXPECT_EQ(log.find("Registry search: C"), std::string::npos);
         EXPECT_EQ(log.find("Delta"), std::string::npos);
@@ -192,7 +196,7 @@ TEST_F(WizardPagesTest, ReturnWithEmptyListStopsThenSearchesAgain) {
     Click(frame, IDC_BACK);
     ASSERT_EQ(frame.GetCurrentPage(), 0);
     Click(frame, IDC_NEXT);
-    QTest::qWaitFor([&] { return !page.IsSearching(); }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !page.IsSearching(); }, 5000));
     velt::ui::ProcessPendingEvents();
     EXPECT_FALSE(page.IsSearching());
     EXPECT_EQ(ProductList().GetCount(), 0);

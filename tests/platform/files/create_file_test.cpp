@@ -83,7 +83,9 @@ TEST(CreateFile, DispositionsGiveWindowsResultsAndErrors) {
         EXPECT_EQ(error, c.error);
         if (h != INVALID_HANDLE_VALUE) {
             EXPECT_NE(h, nullptr);
-            if (c.sizeAfter >= 0) EXPECT_EQ(GetFileSize(h, nullptr), static_cast<DWORD>(c.sizeAfter));
+            if (c.sizeAfter >= 0) {
+                EXPECT_EQ(GetFileSize(h, nullptr), static_cast<DWORD>(c.sizeAfter));
+            }
             EXPECT_TRUE(CloseHandle(h));
         }
     }

@@ -26,6 +26,13 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
 
 // Bytes of every value, CR LF and NUL included, so that a text-mode
 // transfer or a short copy shows.
+// The update account's server over root.
+inline FtpServerOptions ServedFrom(const std::string& root) {
+    FtpServerOptions options;
+    options.root = root;
+    return options;
+}
+
 inline std::string Pattern(size_t size) {
     std::string s(size, '\0');
     for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
@@ -91,7 +98,7 @@ inline void ExpectErrorsReachTheCaller(const LoginEntries& e) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 
     const std::string dir = MakeTempDir("veltlogin");
-    FtpServer server({dir});
+    FtpServer server(ServedFrom(dir));
     ASSERT_TRUE(server.Start()) << server.Error();
     HINTERNET session =
         e.open("VELTPat", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, INTERNET_FLAG_NO_CACHE_WRITE);

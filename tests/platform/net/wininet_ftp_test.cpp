@@ -51,7 +51,9 @@ TEST_F(FtpTest, LoginChecksThePassword) {
                                        c.password, INTERNET_SERVICE_FTP, 0, 0);
         EXPECT_EQ(h != nullptr, c.ok) << c.user << "/" << c.password;
         EXPECT_EQ(GetLastError(), c.error) << c.user << "/" << c.password;
-        if (!c.ok) EXPECT_EQ(LastResponse(), "530 Authentication failed.");
+        if (!c.ok) {
+            EXPECT_EQ(LastResponse(), "530 Authentication failed.");
+        }
         if (h) InternetCloseHandle(h);
     }
     // The password never shows in what the server recorded.
@@ -202,7 +204,9 @@ TEST_F(FtpTest, SetCurrentDirectoryChecksTheServer) {
         SetLastError(kSentinel);
         EXPECT_EQ(FtpSetCurrentDirectoryA(c, k.dir), k.ok) << k.dir;
         EXPECT_EQ(GetLastError(), k.error) << k.dir;
-        if (k.error == ERROR_INTERNET_EXTENDED_ERROR) EXPECT_EQ(LastResponse().substr(0, 4), "550 ") << k.dir;
+        if (k.error == ERROR_INTERNET_EXTENDED_ERROR) {
+            EXPECT_EQ(LastResponse().substr(0, 4), "550 ") << k.dir;
+        }
         char cwd[MAX_PATH];
         DWORD length = sizeof cwd;
         ASSERT_TRUE(FtpGetCurrentDirectoryA(c, cwd, &length));

@@ -18,7 +18,7 @@ DWORD HandleType(HINTERNET h) {
 
 TEST_F(HandlesTest, KindsOfHandles) {
     Put("d/F.TXT", "x");
-    FtpServer server({root_});
+    FtpServer server(ServedFrom(root_));
     ASSERT_TRUE(server.Start());
     HINTERNET ftp = InternetConnectA(session_, "127.0.0.1", static_cast<INTERNET_PORT>(server.Port()), "update",
                                      "moonpetal", INTERNET_SERVICE_FTP, INTERNET_FLAG_PASSIVE, 0);
@@ -110,7 +110,7 @@ TEST_F(HandlesTest, BadHandlesAndArguments) {
 }
 
 TEST_F(HandlesTest, LastResponseNeedsRoom) {
-    FtpServer server({root_});
+    FtpServer server(ServedFrom(root_));
     ASSERT_TRUE(server.Start());
     EXPECT_EQ(InternetConnectA(session_, "127.0.0.1", static_cast<INTERNET_PORT>(server.Port()), "update", "bad",
                                INTERNET_SERVICE_FTP, 0, 0),

@@ -146,7 +146,7 @@ TEST_F(HttpTest, HttpsChecksTheCertificate) {
 
 TEST_F(HttpTest, FtpAddress) {
     Put("dir/file.bin", Pattern(10000));
-    FtpServer ftp({root_});
+    FtpServer ftp(ServedFrom(root_));
     ASSERT_TRUE(ftp.Start());
     const std::string url = "ftp://update:moonpetal@127.0.0.1:" + std::to_string(ftp.Port()) + "/dir/file.bin";
     HINTERNET f = InternetOpenUrlA(session_, url.c_str(), nullptr, 0, INTERNET_FLAG_PASSIVE, 0);

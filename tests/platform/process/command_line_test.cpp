@@ -50,7 +50,7 @@ TEST(CommandLine, ProgramNameGrowsBlankByBlank) {
     } cases[] = {
         {"", {}, {}, nullptr, ""},
         {"  a b", {"a"}, {"a"}, "a", " b"},
-        {"a  b\c d", {"a  b\c"}, {"a", "a  b\c"}, "a  b\c", " d"},
+        {"a  b\\c d", {"a  b\\c"}, {"a", "a  b\\c"}, "a  b\\c", " d"},
         {"a b c ", {}, {"a", "a b", "a b c"}, nullptr, ""},
         {"\"a b\" c", {"a b c"}, {"a b"}, nullptr, ""},
         {"\"a b\"c d", {"a b"}, {"a b"}, "a b", "c d"},

@@ -308,7 +308,9 @@ TEST(RegistryApi, EnumValueTable) {
         EXPECT_EQ(nameCount, c.nameCount);
         EXPECT_EQ(dataCount, c.dataCount);
         EXPECT_STREQ(name, c.name);
-        if (c.rc != ERROR_NO_MORE_ITEMS) EXPECT_EQ(type, c.index == 0 ? REG_SZ : REG_BINARY);
+        if (c.rc != ERROR_NO_MORE_ITEMS) {
+            EXPECT_EQ(type, c.index == 0 ? REG_SZ : REG_BINARY);
+        }
         EXPECT_EQ(GetLastError(), kSentinel);
     }
     DWORD values = 0, maxName = 0, maxData = 0;

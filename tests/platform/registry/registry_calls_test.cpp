@@ -333,7 +333,9 @@ TEST(RegistryCalls, GetValueTypeRestrictions) {
                                   c.buffer == -2 || c.buffer == -3 ? nullptr : &size);
         EXPECT_EQ(rc, c.rc);
         EXPECT_EQ(type, c.type);
-        if (c.buffer != -2 && c.buffer != -3) EXPECT_EQ(size, c.size);
+        if (c.buffer != -2 && c.buffer != -3) {
+            EXPECT_EQ(size, c.size);
+        }
         EXPECT_EQ(std::string(buf, c.bytes.size()), c.bytes);
         EXPECT_EQ(GetLastError(), kSentinel);
     }
@@ -418,7 +420,9 @@ TEST(RegistryCalls, EnumerationByIndexAcrossChanges) {
     for (const auto& s : steps) {
         SCOPED_TRACE(testing::Message() << (s.change ? s.change : "") << " " << s.index);
         if (s.change && s.change[0] == '+') RegCloseKey(Create(other, s.change + 1));
-        if (s.change && s.change[0] == '-') ASSERT_EQ(RegDeleteKeyA(other, s.change + 1), ERROR_SUCCESS);
+        if (s.change && s.change[0] == '-') {
+            ASSERT_EQ(RegDeleteKeyA(other, s.change + 1), ERROR_SUCCESS);
+        }
         char name[16] = "";
         DWORD cch = sizeof name;
         SetLastError(kSentinel);

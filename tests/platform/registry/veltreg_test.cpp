@@ -391,7 +391,9 @@ TEST(Veltreg, HelpAndSyntaxExitCodes) {
         SCOPED_TRACE(testing::PrintToString(c.args));
         Result r = Veltreg(c.args);
         EXPECT_EQ(r.exit, c.exit) << r.err;
-        if (c.exit == 0) EXPECT_NE(r.out.find("VELTREG"), std::string::npos);
+        if (c.exit == 0) {
+            EXPECT_NE(r.out.find("VELTREG"), std::string::npos);
+        }
     }
 }
 
@@ -570,7 +572,9 @@ TEST(Veltreg, ExportTakesThePathFromWhatOthersPlantedThere) {
         } else {
             WriteHostFile(out, "theirs");
             ::chmod(out.c_str(), 0666);
-            if (::geteuid() == 0) ASSERT_EQ(::chown(out.c_str(), 65534, 65534), 0);
+            if (::geteuid() == 0) {
+                ASSERT_EQ(::chown(out.c_str(), 65534, 65534), 0);
+            }
             held = ::open(out.c_str(), O_RDONLY);  // what its maker keeps open
             ASSERT_GE(held, 0);
         }

@@ -214,7 +214,7 @@ velt::WineKey* Path(velt::WineHive& hive, std::initializer_list<std::u16string_v
 }
 
 TEST(WineHive, UnchangedHiveIsWrittenByteForByte) {
-    for (const std::string text : {std::string(kFile), std::string(kFile) + "\n\n", std::string(kFile, sizeof kFile - 2),
+    for (const std::string& text : {std::string(kFile), std::string(kFile) + "\n\n", std::string(kFile, sizeof kFile - 2),
                                    std::string(kHead)})
         EXPECT_EQ(Write(text), text);
 }
