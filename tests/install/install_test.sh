@@ -21,9 +21,10 @@ build=$1
 watch=$2
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
-xvfb_pid=
+# shellcheck source=../support/xvfb.sh
+. "$here/../support/xvfb.sh"
 cleanup() {
-  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+  xvfb_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -67,12 +68,7 @@ check_libraries() {
 
 # start_xvfb: an X server of the test's own, DISPLAY set once it is ready.
 start_xvfb() {
-  mkfifo "$work/displayfd"
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/displayfd" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  local number
-  read -r number <"$work/displayfd" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  export DISPLAY=":$number"
+  xvfb_start "$work" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 }
 
 # watch_wizard PROGRAM SECONDS [VARIABLE=VALUE...]: the wizard started as a
