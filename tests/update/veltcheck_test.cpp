@@ -260,7 +260,9 @@ TEST_P(VeltcheckKilled, NextRunContinuesTheSameFileOnly) {
         EXPECT_EQ(run.exitCode, 0) << run.out;
         EXPECT_TRUE(ReadHostFile(archive_) == k.served);
         EXPECT_FALSE(std::filesystem::exists(archive_ + ".RESUME"));
-        if (vsftpd_) ASSERT_TRUE(vsftpd_->WaitForLog("OK DOWNLOAD"));
+        if (vsftpd_) {
+            ASSERT_TRUE(vsftpd_->WaitForLog("OK DOWNLOAD"));
+        }
         std::vector<long long> rest, sent;
         Fetched(&rest, &sent);
         ASSERT_EQ(sent.size(), 1u) << testing::PrintToString(ftp_ ? ftp_->LogLines() : vsftpd_->LogLines());
