@@ -74,6 +74,8 @@ public:
     // Why the last login failed (a WinINet error), ERROR_SUCCESS after one that worked.
     DWORD LoginError() const { return loginError_; }
     bool HasConnection() const { return connection_ != nullptr; }
+    // The server logged into (the update server or a mirror), "host" or "host:port".
+    std::string CurrentServer() const { return ServerName(server_); }
 
     // Tries to continue a cut transfer (with REST) before it fails.
     static constexpr int kResumeTries = 3;

@@ -12,16 +12,6 @@
 namespace velt::test {
 namespace {
 
-void SetMirrors(const std::string& multiSz) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUpdateSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExA(key, "UpdateMirrors", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(multiSz.data()),
-                   static_cast<DWORD>(multiSz.size()));
-    RegCloseKey(key);
-}
-
 class Mirrors : public SessionTest {
 protected:
     void SetUp() override {

@@ -46,6 +46,11 @@ void SetSetting(const char* name, DWORD value) {
     SetValue(name, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
 }
 
+void SetMirrors(const std::string& multiSz) {
+    SetValue("UpdateMirrors", REG_MULTI_SZ, reinterpret_cast<const BYTE*>(multiSz.data()),
+             static_cast<DWORD>(multiSz.size()));
+}
+
 std::string Pattern(size_t size) {
     std::string s(size, '\0');
     for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);

@@ -45,6 +45,8 @@ std::string ServerKindName(ServerKind kind);
 // Writes one value of the update settings key.
 void SetSetting(const char* name, const std::string& value);
 void SetSetting(const char* name, DWORD value);
+// "UpdateMirrors", a REG_MULTI_SZ: items each ended by a NUL, then one more.
+void SetMirrors(const std::string& multiSz);
 
 // Bytes of every value, so that a text-mode transfer or a short copy shows.
 std::string Pattern(size_t size);

@@ -160,6 +160,104 @@ TEST_P(Veltcheck, DoesNotRunBesideTheUtility) {
 INSTANTIATE_TEST_SUITE_P(Servers, Veltcheck, testing::Values(ServerKind::Pyftpdlib, ServerKind::Vsftpd),
                          [](const auto& info) { return ServerKindName(info.param); });
 
+// The signatures of the archive and of its delta archive, checked against
+// "SigningKey" as the updater checks them; a refused archive is deleted.
+class VeltcheckSigned : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        WriteHostFile(HostC("SPIELE/CURRENT/KESTRO.INF"), "[Ident]\r\nVersion=1.0.0.0\r\nPatchVersion=1.0.0.9\r\n");
+        WriteHostFile(HostC("SPIELE/CURRENT/LANGUAGE.INF"), "[Ident]\r\nTitle=Current\r\nDirName=GAMEONE\r\n");
+        key_ = MakeKey("publisher");
+        other_ = MakeKey("other");
+        SetSetting("SigningKey", ReadKey(key_));
+    }
+    std::string MakeKey(const std::string& tag) {
+        const std::string key = dir_ + "/" + tag + ".key";
+        const std::string command =
+            "'" + BinDir() + "/veltkey' make '" + key + "' '" + dir_ + "/" + tag + ".pub' >/dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        return key;
+    }
+    std::string ReadKey(const std::string& key) const {
+        std::string text = ReadHostFile(key.substr(0, key.size() - 4) + ".pub");
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    }
+    // NAME on the server, signed with KEY when KEY is set.
+    void PutSigned(const std::string& name, const std::string& bytes, const std::string& key) {
+        Put("private/update/GAMEONE/" + name, bytes);
+        if (key.empty()) return;
+        const std::string command =
+            "'" + BinDir() + "/veltkey' sign '" + key + "' '" + root_ + "/private/update/GAMEONE/" + name + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    std::string key_, other_;
+};
+
+TEST_F(VeltcheckSigned, ArchiveAndDeltaChecked) {
+    ASSERT_TRUE(Serve(ServerKind::Pyftpdlib));
+    const std::string local = "C:\\SPIELE\\CURRENT\\~VELTPat\\";
+    struct Case {
+        const char* name;
+        std::string archiveKey;                          // empty: no signature on the server
+        std::vector<std::pair<std::string, std::string>> deltas;  // name, key
+        int exitCode;
+        std::vector<std::string> lines;
+        bool archiveKept;
+    } cases[] = {
+        {"signed, with delta", key_, {{"1009ABCD.DLT", key_}}, 0,
+         {"Signature valid: 1009ABCD.EXE.SIG", "Delta archive downloaded: " + local + "1009ABCD.DLT",
+          "Signature valid: 1009ABCD.DLT.SIG"},
+         true},
+        {"no delta", key_, {}, 0, {"Signature valid: 1009ABCD.EXE.SIG", "No delta archive"}, true},
+        {"delta of another name", key_, {{"1009WXYZ.DLT", key_}}, 0,
+         {"Delta archive /GAMEONE/1009WXYZ.DLT not used: the archive is /GAMEONE/1009ABCD.EXE"}, true},
+        {"delta unsigned", key_, {{"1009ABCD.DLT", ""}}, 9,
+         {"Signature check failed for 1009ABCD.DLT: no signature (the updater takes the full archive)"}, true},
+        {"archive of another key", other_, {{"1009ABCD.DLT", key_}}, 9,
+         {"Signature check failed for 1009ABCD.EXE: bad signature"}, false},
+        {"archive unsigned", "", {}, 9, {"Signature check failed for 1009ABCD.EXE: no signature"}, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::filesystem::remove_all(root_ + "/private/update/GAMEONE");
+        PutSigned("1009ABCD.EXE", Pattern(30000), k.archiveKey);
+        for (const auto& [name, key] : k.deltas) PutSigned(name, Pattern(3000), key);
+        const CheckRun run = RunVeltcheck({"C:\\SPIELE\\CURRENT"}, dir_ + "/out.txt");
+        EXPECT_EQ(run.exitCode, k.exitCode) << run.out;
+        for (const std::string& line : k.lines) EXPECT_TRUE(Has(run.out, line)) << line << "\n" << run.out;
+        EXPECT_EQ(std::filesystem::exists(HostC("SPIELE/CURRENT/~VELTPat/1009ABCD.EXE")), k.archiveKept);
+    }
+}
+
+// Without HOST and PORT a mirror takes over from a server that refuses the
+// login, and the output says which served; HOST and PORT check that server alone.
+TEST_F(VeltcheckSigned, MirrorsOfTheSettingsOnly) {
+    PutSigned("1009ABCD.EXE", Pattern(30000), key_);
+    ASSERT_TRUE(Serve(ServerKind::Pyftpdlib));  // the mirror
+    FtpServerOptions o;
+    o.root = root_;
+    o.password = "not-this-one";
+    FtpServer first(o);
+    ASSERT_TRUE(first.Start()) << first.Error();
+    const std::string mirror = "127.0.0.1:" + std::to_string(ftp_->Port());
+    const std::string mirrors = "127.0.0.1:1" + std::string(1, '\0') + mirror + std::string(2, '\0');
+    SetMirrors(mirrors);
+    SetSetting("UpdatePort", static_cast<DWORD>(first.Port()));
+
+    const CheckRun settings = RunVeltcheck({"C:\\SPIELE\\CURRENT"}, dir_ + "/settings.txt");
+    EXPECT_EQ(settings.exitCode, 0) << settings.out;
+    for (const std::string& line : {std::string("Mirror: 127.0.0.1:1"), "Mirror: " + mirror, "Logged in at " + mirror,
+                                    "Served by " + mirror, std::string("No delta archive")})
+        EXPECT_TRUE(Has(settings.out, line)) << line << "\n" << settings.out;
+
+    const CheckRun named = RunVeltcheck({"127.0.0.1", std::to_string(first.Port()), "C:\\SPIELE\\CURRENT"},
+                                        dir_ + "/named.txt");
+    EXPECT_EQ(named.exitCode, 6) << named.out;
+    EXPECT_EQ(named.out.find("Mirror: "), std::string::npos) << named.out;
+}
+
 // A run killed during its download leaves the partial archive and its
 // record; the next run continues it with REST when the server's file is the
 // same one, and fetches it whole when the file changed (its size or its

@@ -2,10 +2,12 @@
 //
 // Checks one installed product against the update server the way the update
 // engine does: follows "VERSION.INI" when the product has no patch level,
-// looks for the archive of its level, downloads its information text and the
-// archive into the product's "~VELTPat" directory, and tells each step.
+// looks for the archive of its level, downloads its information text, the
+// archive and its delta archive into the product's "~VELTPat" directory,
+// checks their signatures, and tells each step.
 // PRODUCT_DIR is the Windows path of the directory that holds "KESTRO.INF"
-// and "LANGUAGE.INF". Without HOST and PORT the server of the settings is used.
+// and "LANGUAGE.INF". Without HOST and PORT the server of the settings is
+// used, then its mirrors; HOST and PORT name one server alone.
 //
 // Each failure has its own line and exit status (kHelp below), so that a
 // script or a publisher can tell a wrong server name from a refused login.
@@ -15,6 +17,7 @@
 
 #include "common/instance_guard.h"
 #include "common/utilities.h"
+#include "patch/archive_policy.h"
 #include "platform/core/text.h"
 #include "platform/core/tool_options.h"
 #include "platform/files/files.h"
@@ -24,6 +27,7 @@
 #include "products/product_list.h"
 #include "products/product_readers.h"
 #include "tools/veltcheck/console_owner.h"
+#include "update/delta_patch.h"
 #include "update/internet_hook.h"
 #include "update/partial_download.h"
 #include "update/update_settings.h"
@@ -40,6 +44,7 @@ enum Status {
     kLoginRefused = 6,
     kTlsNotOffered = 7,
     kOtherFailure = 8,
+    kBadSignature = 9,
 };
 
 const velt::ToolText kTool{
@@ -47,9 +52,11 @@ const velt::ToolText kTool{
     "usage: veltcheck [HOST PORT] PRODUCT_DIR",
     "Checks one installed product against the update server as the updater does:\n"
     "follows VERSION.INI for a product without patch level, finds the update of its\n"
-    "level and downloads its information text and archive into PRODUCT_DIR\\~VELTPat\\.\n"
+    "level and downloads its information text, archive and delta archive into\n"
+    "PRODUCT_DIR\\~VELTPat\\, checking the signatures against SigningKey.\n"
     "PRODUCT_DIR is a Windows path (C:\\KESTRO\\GAME) holding KESTRO.INF and LANGUAGE.INF.\n"
-    "Without HOST and PORT the server of the settings (UpdateServer, UpdatePort) is used.\n"
+    "Without HOST and PORT the server of the settings (UpdateServer, UpdatePort) is used,\n"
+    "then the mirrors of UpdateMirrors; HOST and PORT name one server alone.\n"
     "\n"
     "Environment:\n" VELT_ROOT_HELP
     "\n"
@@ -62,7 +69,8 @@ const velt::ToolText kTool{
     "  5  the server refused the connection (or cannot be reached)\n"
     "  6  the server refused the login\n"
     "  7  TLS is required (RequireTls) but the server does not offer it\n"
-    "  8  any other failure (a download, the settings, another updater running)\n"};
+    "  8  any other failure (a download, the settings, another updater running)\n"
+    "  9  a signature is missing or not valid for SigningKey\n"};
 
 int Usage(const std::string& problem) { return velt::UsageError(kTool, problem); }
 
@@ -125,6 +133,29 @@ std::string ReadText(const std::string& path, DWORD limit) {
     return text;
 }
 
+// Fetches ARCHIVE.SIG beside a downloaded archive and checks it as the
+// updater does before the archive runs. A refused archive is deleted, so
+// that no later run continues it.
+bool SignatureValid(CVELTInternetHook& hook, CConsoleOwner& owner, const ArchivePolicy& policy,
+                    const std::string& serverPath, const std::string& localPath, const char* followUp = "") {
+    if (!policy.keySet) return true;  // told once, before the downloads
+    const std::string name = AfterLastSlash(serverPath);
+    const std::string signaturePath = localPath + kSignatureExtension;
+    owner.ExpectedSize = sizeof(ArchiveSignature);
+    SignatureCheck check = SignatureCheck::NoSignature;
+    if (hook.RetrieveFile(serverPath + kSignatureExtension, signaturePath, sizeof(ArchiveSignature)))
+        check = policy.keyValid ? VerifyArchiveSignature(localPath, signaturePath, name, policy.key)
+                                : SignatureCheck::BadSignature;
+    if (check == SignatureCheck::Valid) {
+        PrintLine("Signature valid: " + name + kSignatureExtension);
+        return true;
+    }
+    PrintLine("Signature check failed for " + name + ": " + SignatureCheckName(check) + followUp);
+    DeleteFileA(signaturePath.c_str());
+    DeleteFileA(localPath.c_str());
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,6 +180,8 @@ int main(int argc, char** argv) {
         if (end == argv[2] || *end || port > 0xFFFF) return Usage(std::string("not a port number: ") + argv[2]);
         settings.host = argv[1];
         settings.port = static_cast<WORD>(port);
+        // A server named here is checked alone: a mirror would hide its faults.
+        settings.mirrors.clear();
     }
     std::string directory = velt::Utf8ToCp1252(argv[argc - 1]);
     if (directory.empty()) return Usage("empty PRODUCT_DIR");
@@ -175,10 +208,17 @@ int main(int argc, char** argv) {
               ", patch level " + product.PatchVersion);
     PrintLine("Server: " + settings.host + (settings.port ? ":" + std::to_string(settings.port) : std::string()) +
               (settings.passive ? ", passive" : ", active"));
+    for (const auto& mirror : settings.mirrors)
+        PrintLine("Mirror: " + mirror.host + (mirror.port ? ":" + std::to_string(mirror.port) : std::string()));
+    const ArchivePolicy policy = ReadArchivePolicy();
+    if (!policy.keySet)
+        PrintLine(policy.allowUnsigned ? "SigningKey is empty and AllowUnsigned is set: archives run unchecked"
+                                       : "SigningKey is empty: the updater runs no archive");
 
     CConsoleOwner owner;
     CVELTInternetHook hook(&owner, settings);
     if (!hook.OpenSession()) return SessionFailure(settings, hook.LoginError());
+    if (!settings.mirrors.empty()) PrintLine("Logged in at " + hook.CurrentServer());
 
     if (product.PatchVersion == "0.0.0.0") {
         hook.CrossReference(product);
@@ -188,6 +228,7 @@ int main(int argc, char** argv) {
     CVELTProduct scratch;
     scratch.PatchVersion = product.PatchVersion;
     scratch.DirName = product.DirName;
+    CVELTProduct delta = scratch;
 
     if (!hook.FindUpdate(product, "EXE")) {
         PrintLine("No update for level " + product.PatchVersion);
@@ -226,5 +267,28 @@ int main(int argc, char** argv) {
         return kOtherFailure;
     }
     PrintLine("Archive downloaded: " + product.PatchPath);
-    return kDownloaded;
+    if (!settings.mirrors.empty()) PrintLine("Served by " + hook.CurrentServer());
+    if (!SignatureValid(hook, owner, policy, product.DirName, product.PatchPath)) return kBadSignature;
+
+    // The delta archive serves this level only under the archive's own name.
+    const std::string deltaPath = DeltaServerPath(product.DirName);
+    if (!hook.FindUpdate(delta, "DLT")) {
+        PrintLine("No delta archive");
+        return kDownloaded;
+    }
+    if (delta.DirName != deltaPath) {
+        PrintLine("Delta archive " + delta.DirName + " not used: the archive is " + product.DirName);
+        return kDownloaded;
+    }
+    const std::string deltaLocal = DeltaServerPath(product.PatchPath);
+    owner.ExpectedSize = delta.PatchSize;
+    if (!hook.RetrieveFile(delta.DirName, deltaLocal, delta.PatchSize)) {
+        PrintLine("Delta archive not downloaded");
+        return kOtherFailure;
+    }
+    PrintLine("Delta archive downloaded: " + deltaLocal);
+    if (!settings.mirrors.empty()) PrintLine("Served by " + hook.CurrentServer());
+    return SignatureValid(hook, owner, policy, delta.DirName, deltaLocal, " (the updater takes the full archive)")
+               ? kDownloaded
+               : kBadSignature;
 }
