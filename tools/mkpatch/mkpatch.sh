@@ -50,9 +50,9 @@ unpacks everything into DIR without asking, as the updater does.
 
   --sign KEYFILE   also write ARCHIVE.SIG with the private key in KEYFILE
   --delta OLD_DIR  also write the delta archive (ARCHIVE's name with .DLT)
-                   for installs at the level of OLD_DIR, the previous
-                   level's source directory: files that have an old version
-                   there travel as binary patches from it
+                   for installs at the previous level, whose files OLD_DIR
+                   holds as those players have them: files that have an old
+                   version there travel as binary patches from it
   --make-key PRIVATE_FILE PUBLIC_FILE
                    make a key pair (the public key is the setting SigningKey)
 
