@@ -218,9 +218,14 @@ TEST_F(VeltcheckSigned, ArchiveAndDeltaChecked) {
         {"archive of another key", other_, {{"1009ABCD.DLT", key_}}, 9,
          {"Signature check failed for 1009ABCD.EXE: bad signature"}, false},
         {"archive unsigned", "", {}, 9, {"Signature check failed for 1009ABCD.EXE: no signature"}, false},
+        {"SigningKey no key", key_, {}, 9,
+         {"SigningKey is not a key (64 hexadecimal digits): no signature is valid",
+          "Signature check failed for 1009ABCD.EXE: bad signature"},
+         false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
+        SetSetting("SigningKey", std::string(k.name) == "SigningKey no key" ? "0123 not hex" : ReadKey(key_));
         std::filesystem::remove_all(root_ + "/private/update/GAMEONE");
         PutSigned("1009ABCD.EXE", Pattern(30000), k.archiveKey);
         for (const auto& [name, key] : k.deltas) PutSigned(name, Pattern(3000), key);

@@ -214,6 +214,8 @@ int main(int argc, char** argv) {
     if (!policy.keySet)
         PrintLine(policy.allowUnsigned ? "SigningKey is empty and AllowUnsigned is set: archives run unchecked"
                                        : "SigningKey is empty: the updater runs no archive");
+    else if (!policy.keyValid)
+        PrintLine("SigningKey is not a key (64 hexadecimal digits): no signature is valid");
 
     CConsoleOwner owner;
     CVELTInternetHook hook(&owner, settings);
