@@ -71,6 +71,7 @@ bool CVELTInternetHook::OpenSession() {
         MessageBoxA(owner_->OwnerWindow(), kRegistryBusyText, AppName(), MB_OK);
         return false;
     }
+    for (const std::string& problem : settings_.mirrorProblems) LogPrintf("%s\n", problem.c_str());
     owner_->ShowStatus("Internet-Verbindung wird hergestellt.");
     session_ = InternetOpenA(kUpdateAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
     LogPrintf("Verbindung zu %s wird hergestellt\n", settings_.host.c_str());

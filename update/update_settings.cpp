@@ -25,11 +25,18 @@ bool ParseMirror(const std::string& text, UpdateServerSettings::Mirror* mirror) 
     return !mirror->host.empty() && mirror->host.find_first_of(" /\\@") == std::string::npos;
 }
 
-std::vector<UpdateServerSettings::Mirror> ReadMirrors(HKEY key) {
+std::vector<UpdateServerSettings::Mirror> ReadMirrors(HKEY key, std::vector<std::string>* problems) {
     DWORD type = 0, size = 0;
-    if (RegQueryValueExA(key, "UpdateMirrors", nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
-        type != REG_MULTI_SZ || size == 0 || size > kMostMirrorBytes)
+    if (RegQueryValueExA(key, "UpdateMirrors", nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return {};
+    if (type != REG_MULTI_SZ) {
+        problems->push_back("UpdateMirrors is not a REG_MULTI_SZ: no mirrors");
         return {};
+    }
+    if (size == 0) return {};
+    if (size > kMostMirrorBytes) {
+        problems->push_back("UpdateMirrors is longer than " + std::to_string(kMostMirrorBytes) + " bytes: no mirrors");
+        return {};
+    }
     std::string data(size, '\0');
     if (RegQueryValueExA(key, "UpdateMirrors", nullptr, &type, reinterpret_cast<LPBYTE>(data.data()), &size) !=
         ERROR_SUCCESS)
@@ -43,6 +50,7 @@ std::vector<UpdateServerSettings::Mirror> ReadMirrors(HKEY key) {
         if (entry.empty()) break;  // the list's end
         UpdateServerSettings::Mirror m;
         if (ParseMirror(entry, &m)) mirrors.push_back(m);
+        else problems->push_back("UpdateMirrors: \"" + entry + "\" left out (not host or host:port)");
         if (end == std::string::npos) break;
         start = end + 1;
     }
@@ -71,7 +79,7 @@ UpdateServerSettings ReadUpdateServerSettings() {
     s.password = ReadSettingString(key, "UpdatePassword");
     s.passive = ReadSettingNumber(key, "PassiveFtp") != 0;
     s.requireTls = ReadSettingNumber(key, "RequireTls") != 0;
-    s.mirrors = ReadMirrors(key);
+    s.mirrors = ReadMirrors(key, &s.mirrorProblems);
     RegCloseKey(key);
     return s;
 }

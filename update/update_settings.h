@@ -22,6 +22,8 @@ struct UpdateServerSettings {
         WORD port = 0;
     };
     std::vector<Mirror> mirrors;
+    // What of "UpdateMirrors" was left out and why, one line each.
+    std::vector<std::string> mirrorProblems;
     // Of reading the key: ERROR_FILE_NOT_FOUND when it is missing; any other
     // failure (ERROR_LOCK_VIOLATION: held by another program) means the
     // registry cannot be read now.

@@ -66,6 +66,19 @@ TEST(UpdateSettings, MirrorsInOrderWithTheirPorts) {
     std::vector<std::string> got;
     for (const auto& m : s.mirrors) got.push_back(m.host + ":" + std::to_string(m.port));
     EXPECT_EQ(got, (std::vector<std::string>{"eins.example:0", "zwei.example:2121", "drei.example:21"}));
+    // What was left out is told, so that a mistyped entry does not go unseen.
+    std::vector<std::string> told;
+    for (const char* entry : {"bad host:21", "x:0", "x:70000", "x:21a"})
+        told.push_back(std::string("UpdateMirrors: \"") + entry + "\" left out (not host or host:port)");
+    EXPECT_EQ(s.mirrorProblems, told);
+}
+
+// A list written as a plain string (veltreg add without /t REG_MULTI_SZ).
+TEST(UpdateSettings, MirrorsOfAnotherTypeAreTold) {
+    SetSetting("UpdateMirrors", "eins.example");
+    const UpdateServerSettings s = ReadUpdateServerSettings();
+    EXPECT_TRUE(s.mirrors.empty());
+    EXPECT_EQ(s.mirrorProblems, std::vector<std::string>{"UpdateMirrors is not a REG_MULTI_SZ: no mirrors"});
 }
 
 TEST(UpdateSettings, MissingKeyGivesNothing) {

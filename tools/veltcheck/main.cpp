@@ -208,6 +208,7 @@ int main(int argc, char** argv) {
               ", patch level " + product.PatchVersion);
     PrintLine("Server: " + settings.host + (settings.port ? ":" + std::to_string(settings.port) : std::string()) +
               (settings.passive ? ", passive" : ", active"));
+    for (const std::string& problem : settings.mirrorProblems) PrintLine(problem);
     for (const auto& mirror : settings.mirrors)
         PrintLine("Mirror: " + mirror.host + (mirror.port ? ":" + std::to_string(mirror.port) : std::string()));
     const ArchivePolicy policy = ReadArchivePolicy();
