@@ -55,9 +55,9 @@ bool IsHostFileInUse(const std::string& hostPath, const struct stat& st);
 // replacing moves and copies, IsHostFileInUse) look at this process's open
 // handles afresh but take everything else (other processes, descriptors not
 // behind a handle, programs, mappings) from one pass over /proc that is
-// renewed when older than 200 ms. For callers that check many files in a
-// row; a file that another process opens meanwhile counts as in use a
-// little late.
+// begun (on a thread of its own) when the scope opens and renewed when older
+// than 200 ms. For callers that check many files in a row; a file that
+// another process opens meanwhile counts as in use a little late.
 class InUseScanScope {
 public:
     InUseScanScope();

@@ -185,6 +185,26 @@ struct FileIdHash {
     }
 };
 
+// Whether this process has a descriptor of the file open now.
+bool OwnDescriptorHolds(dev_t dev, ino_t ino) {
+    class Match final : public Sink {
+    public:
+        Match(dev_t dev, ino_t ino) : dev_(dev), ino_(ino) {}
+        bool Held(dev_t dev, ino_t ino) override { return found_ = found_ || (dev == dev_ && ino == ino_); }
+        bool Mapped(dev_t, ino_t, std::string_view) override { return false; }
+        bool found_ = false;
+
+    private:
+        dev_t dev_;
+        ino_t ino_;
+    } match(dev, ino);
+    const int procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (procFd < 0) return true;  // unknown: as the pass found it
+    ScanFds(procFd, std::to_string(::getpid()).c_str(), match);
+    ::close(procFd);
+    return match.found_;
+}
+
 constexpr std::size_t kProcessesPerWorker = 32;
 constexpr std::size_t kMostWorkers = 8;
 
@@ -211,6 +231,7 @@ public:
     }
     bool Holds(const struct stat& st, CanonicalPath& path) const {
         if (ids_.count({st.st_dev, st.st_ino}) != 0) return true;
+        if (ownFds_.count({st.st_dev, st.st_ino}) != 0 && OwnDescriptorHolds(st.st_dev, st.st_ino)) return true;
         auto it = mappedPaths_.find(st.st_ino);
         if (it == mappedPaths_.end()) return false;
         for (const std::string& p : it->second)
@@ -231,9 +252,17 @@ public:
             std::clamp<std::size_t>(pids.size() / kProcessesPerWorker, 1, std::min(kMostWorkers, UsableCores()));
         std::vector<HeldSet> parts(workers);
         std::atomic<std::size_t> next{0};
+        const std::string self = std::to_string(::getpid());
         auto work = [&](HeldSet& part) {
-            for (std::size_t i; (i = next.fetch_add(1)) < pids.size();)
-                ScanProcess(procFd, pids[i].c_str(), part);
+            for (std::size_t i; (i = next.fetch_add(1)) < pids.size();) {
+                if (pids[i] != self) {
+                    ScanProcess(procFd, pids[i].c_str(), part);
+                    continue;
+                }
+                OwnFds own(part);
+                ScanFds(procFd, self.c_str(), own);
+                ScanExe(procFd, self.c_str(), part) || ScanMaps(procFd, self.c_str(), part);
+            }
         };
         std::vector<std::thread> threads;
         for (std::size_t w = 1; w < workers; ++w) {
@@ -251,11 +280,13 @@ public:
     }
     void Clear() {
         ids_.clear();
+        ownFds_.clear();
         mappedPaths_.clear();
         fresh_ = false;
     }
     void Merge(HeldSet& part) {
         ids_.merge(part.ids_);
+        ownFds_.merge(part.ownFds_);
         for (auto& [ino, paths] : part.mappedPaths_)
             for (std::string& p : paths) AddPath(ino, p);
     }
@@ -271,7 +302,24 @@ private:
         paths.emplace_back(path);
     }
 
+    // This process's own descriptors change under its own hands (reads ahead
+    // open files for a moment while the pass runs): one found by the pass
+    // counts only while it is still open when a check meets it.
+    class OwnFds final : public Sink {
+    public:
+        explicit OwnFds(HeldSet& set) : set_(set) {}
+        bool Held(dev_t dev, ino_t ino) override {
+            set_.ownFds_.emplace(dev, ino);
+            return false;
+        }
+        bool Mapped(dev_t dev, ino_t ino, std::string_view path) override { return set_.Mapped(dev, ino, path); }
+
+    private:
+        HeldSet& set_;
+    };
+
     std::unordered_set<std::pair<dev_t, ino_t>, FileIdHash> ids_;
+    std::unordered_set<std::pair<dev_t, ino_t>, FileIdHash> ownFds_;
     std::unordered_map<ino_t, std::vector<std::string>> mappedPaths_;
     std::chrono::steady_clock::time_point taken_;
     bool fresh_ = false;
@@ -283,6 +331,16 @@ constexpr auto kSnapshotLifetime = std::chrono::milliseconds(200);
 struct ScopeState {
     int depth = 0;
     HeldSet held;
+    // The scope's first pass, begun on a thread of its own when the scope
+    // opens: the caller's work until its first check hides its cost.
+    HeldSet ahead;
+    std::thread taking;
+
+    void Adopt() {
+        if (!taking.joinable()) return;
+        taking.join();
+        held = std::move(ahead);
+    }
 };
 thread_local ScopeState tScope;
 
@@ -291,11 +349,19 @@ thread_local ScopeState tScope;
 namespace velt {
 
 InUseScanScope::InUseScanScope() {
-    if (tScope.depth++ == 0) tScope.held.Clear();
+    if (tScope.depth++ != 0) return;
+    tScope.held.Clear();
+    try {
+        tScope.taking = std::thread([state = &tScope] { state->ahead.Take(); });
+    } catch (const std::system_error&) {
+        // The first check takes the pass.
+    }
 }
 
 InUseScanScope::~InUseScanScope() {
-    if (--tScope.depth == 0) tScope.held.Clear();
+    if (--tScope.depth != 0) return;
+    tScope.Adopt();
+    tScope.held.Clear();
 }
 
 namespace {
@@ -306,6 +372,7 @@ bool HeldInProc(const std::string& hostPath, const struct stat& st) {
         // This process's own handles count at once; what it holds otherwise
         // (descriptors opened by host code, mappings) comes with the pass.
         if (files::ShareRegistry::Instance().Holds(st.st_dev, st.st_ino)) return true;
+        tScope.Adopt();
         HeldSet& held = tScope.held;
         if (held.Aged(kSnapshotLifetime)) held.Take();
         return held.Holds(st, path);

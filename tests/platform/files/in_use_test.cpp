@@ -222,3 +222,22 @@ TEST(InUse, ScanScopeTakesOthersFromOnePassAndItselfAfresh) {
     EXPECT_TRUE(freed);
     EXPECT_TRUE(DeleteFileA("C:\\Game\\held.dat"));
 }
+
+// A descriptor of this process's that was open while the pass ran but is
+// closed by the time of the check (a read ahead of a patch install) does not
+// hold the file; one still open does.
+TEST(InUse, OwnDescriptorClosedSinceThePassHoldsNothing) {
+    WriteHostFile(HostC("Game/read.dat"), "read");
+    WriteHostFile(HostC("Game/kept.dat"), "kept");
+    const std::string read = HostC("Game/read.dat"), kept = HostC("Game/kept.dat");
+    const int readFd = ::open(read.c_str(), O_RDONLY | O_CLOEXEC);
+    const int keptFd = ::open(kept.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(readFd, 0);
+    ASSERT_GE(keptFd, 0);
+    velt::InUseScanScope scope;
+    EXPECT_TRUE(velt::IsHostFileInUse(kept));  // the pass is taken by now
+    ::close(readFd);
+    EXPECT_FALSE(velt::IsHostFileInUse(read));
+    EXPECT_TRUE(velt::IsHostFileInUse(kept));
+    ::close(keptFd);
+}
