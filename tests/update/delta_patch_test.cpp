@@ -81,13 +81,7 @@ protected:
         if (kind == DeltaKind::Corrupt) {
             // Signed by the publisher, and still a broken patch inside.
             const std::string unpacked = dir_ + "/unpacked";
-            fs::create_directories(unpacked);
-            const std::string unzip = "unzip -q -o '" + folder + "1005ABCD.DLT' -d '" + unpacked + "' 2>/dev/null";
-            EXPECT_EQ(std::system(unzip.c_str()), 0);
-            std::string patch = ReadHostFile(unpacked + "/GAME.DAT");
-            ASSERT_GT(patch.size(), 100u);
-            for (std::size_t i = patch.size() / 2; i < patch.size() / 2 + 16; ++i) patch[i] = static_cast<char>(~patch[i]);
-            WriteHostFile(unpacked + "/GAME.DAT", patch);
+            SpoilDeltaPatch(folder + "1005ABCD.DLT", unpacked, "GAME.DAT");
             Mkpatch("--sign '" + signingKeyFile_ + "' '" + unpacked + "' '" + folder + "1005ABCD.DLT'");
         }
     }

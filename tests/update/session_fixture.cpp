@@ -1,5 +1,6 @@
 #include "tests/update/session_fixture.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -49,6 +50,16 @@ void SetSetting(const char* name, DWORD value) {
 void SetMirrors(const std::string& multiSz) {
     SetValue("UpdateMirrors", REG_MULTI_SZ, reinterpret_cast<const BYTE*>(multiSz.data()),
              static_cast<DWORD>(multiSz.size()));
+}
+
+void SpoilDeltaPatch(const std::string& deltaArchive, const std::string& dir, const std::string& file) {
+    std::filesystem::create_directories(dir);
+    const std::string unzip = "unzip -q -o '" + deltaArchive + "' -d '" + dir + "' 2>/dev/null";
+    ASSERT_EQ(std::system(unzip.c_str()), 0) << unzip;
+    std::string patch = ReadHostFile(dir + "/" + file);
+    ASSERT_GT(patch.size(), 40u);
+    for (std::size_t i = patch.size() / 2; i < patch.size() / 2 + 16; ++i) patch[i] = static_cast<char>(~patch[i]);
+    WriteHostFile(dir + "/" + file, patch);
 }
 
 std::string Pattern(size_t size) {

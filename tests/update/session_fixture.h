@@ -48,6 +48,10 @@ void SetSetting(const char* name, DWORD value);
 // "UpdateMirrors", a REG_MULTI_SZ: items each ended by a NUL, then one more.
 void SetMirrors(const std::string& multiSz);
 
+// Unpacks a delta archive into dir and spoils the patch of `file` there (16
+// bytes in its middle): packed and signed again, a broken patch inside.
+void SpoilDeltaPatch(const std::string& deltaArchive, const std::string& dir, const std::string& file);
+
 // Bytes of every value, so that a text-mode transfer or a short copy shows.
 std::string Pattern(size_t size);
 

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <thread>
@@ -206,9 +207,10 @@ TEST_F(VeltcheckSigned, ArchiveAndDeltaChecked) {
         std::vector<std::string> lines;
         bool archiveKept;
     } cases[] = {
-        {"signed, with delta", key_, {{"1009ABCD.DLT", key_}}, 0,
+        // No archive inside: the trial on the installed files finds it broken.
+        {"signed, with delta", key_, {{"1009ABCD.DLT", key_}}, 8,
          {"Signature valid: 1009ABCD.EXE.SIG", "Delta archive downloaded: " + local + "1009ABCD.DLT",
-          "Signature valid: 1009ABCD.DLT.SIG"},
+          "Signature valid: 1009ABCD.DLT.SIG", "Delta archive broken: the updater takes the full archive"},
          true},
         {"no delta", key_, {}, 0, {"Signature valid: 1009ABCD.EXE.SIG", "No delta archive"}, true},
         {"delta of another name", key_, {{"1009WXYZ.DLT", key_}}, 0,
@@ -233,6 +235,68 @@ TEST_F(VeltcheckSigned, ArchiveAndDeltaChecked) {
         EXPECT_EQ(run.exitCode, k.exitCode) << run.out;
         for (const std::string& line : k.lines) EXPECT_TRUE(Has(run.out, line)) << line << "\n" << run.out;
         EXPECT_EQ(std::filesystem::exists(HostC("SPIELE/CURRENT/~VELTPat/1009ABCD.EXE")), k.archiveKept);
+    }
+}
+
+// A delta archive of a valid signature is tried on the installed files, as
+// the updater would: fits, made from other files, or broken; the product
+// stays as it was and the archive stays in the download directory.
+TEST_F(VeltcheckSigned, DeltaTriedOnTheInstalledFiles) {
+    namespace fs = std::filesystem;
+    const std::string oldGame = NoiseBytes(200000, 1);
+    std::string newGame = oldGame;
+    newGame.replace(5000, 64, NoiseBytes(64, 2));
+    const std::string oldDir = dir_ + "/old", newDir = dir_ + "/new", folder = root_ + "/private/update/GAMEONE/";
+    WriteHostFile(oldDir + "/GAME.DAT", oldGame);
+    WriteHostFile(newDir + "/GAME.DAT", newGame);
+    WriteHostFile(newDir + "/VELTPat.inf", "[Info]\r\nPatchVersion=1.1.0.0\r\n[Files]\r\nFile1=GAME.DAT *DESTDIR\r\n");
+    fs::create_directories(folder);
+    auto mkpatch = [&](const std::string& arguments) {
+        const std::string command = "'" + BinDir() + "/mkpatch' --sign '" + key_ + "' " + arguments + " >/dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    };
+    mkpatch("--delta '" + oldDir + "' '" + newDir + "' '" + folder + "1009ABCD.EXE'");
+    const std::string goodDelta = ReadHostFile(folder + "1009ABCD.DLT");
+    // Signed by the publisher, and still a broken patch inside.
+    const std::string unpacked = dir_ + "/unpacked";
+    SpoilDeltaPatch(folder + "1009ABCD.DLT", unpacked, "GAME.DAT");
+    mkpatch("'" + unpacked + "' '" + dir_ + "/broken/1009ABCD.DLT'");
+    const std::string brokenDelta = ReadHostFile(dir_ + "/broken/1009ABCD.DLT");
+    const std::string brokenSignature = ReadHostFile(dir_ + "/broken/1009ABCD.DLT.SIG");
+    const std::string goodSignature = ReadHostFile(folder + "1009ABCD.DLT.SIG");
+    ASSERT_TRUE(Serve(ServerKind::Pyftpdlib));
+
+    struct Case {
+        const char* name;
+        std::string installed;
+        bool broken;
+        int exitCode;
+        const char* line;
+    } cases[] = {
+        {"fits", oldGame, false, 0, "Delta archive fits the installed files: the updater takes it"},
+        {"other files", newGame, false, 0,
+         "Delta archive made from other files than the installed ones: the updater takes the full archive"},
+        {"broken", oldGame, true, 8, "Delta archive broken: the updater takes the full archive"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        WriteHostFile(folder + "1009ABCD.DLT", k.broken ? brokenDelta : goodDelta);
+        WriteHostFile(folder + "1009ABCD.DLT.SIG", k.broken ? brokenSignature : goodSignature);
+        WriteHostFile(HostC("SPIELE/CURRENT/GAME.DAT"), k.installed);
+        const CheckRun run = RunVeltcheck({"C:\\SPIELE\\CURRENT"}, dir_ + "/out.txt");
+        EXPECT_EQ(run.exitCode, k.exitCode) << run.out;
+        EXPECT_TRUE(Has(run.out, k.line)) << run.out;
+        EXPECT_TRUE(ReadHostFile(HostC("SPIELE/CURRENT/GAME.DAT")) == k.installed);
+        EXPECT_TRUE(ReadHostFile(HostC("SPIELE/CURRENT/~VELTPat/1009ABCD.DLT")) ==
+                    (k.broken ? brokenDelta : goodDelta));
+        EXPECT_TRUE(fs::exists(HostC("SPIELE/CURRENT/~VELTPat/1009ABCD.DLT.SIG")));
+        // Nothing of the trial is left beside them.
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(HostC("SPIELE/CURRENT/~VELTPat")))
+            left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"1009ABCD.DLT", "1009ABCD.DLT.SIG", "1009ABCD.EXE",
+                                                  "1009ABCD.EXE.SIG"}));
     }
 }
 

@@ -4,7 +4,8 @@
 // engine does: follows "VERSION.INI" when the product has no patch level,
 // looks for the archive of its level, downloads its information text, the
 // archive and its delta archive into the product's "~VELTPat" directory,
-// checks their signatures, and tells each step.
+// checks their signatures, tries the delta on the installed files, and tells
+// each step.
 // PRODUCT_DIR is the Windows path of the directory that holds "KESTRO.INF"
 // and "LANGUAGE.INF". Without HOST and PORT the server of the settings is
 // used, then its mirrors; HOST and PORT name one server alone.
@@ -18,6 +19,9 @@
 #include "common/instance_guard.h"
 #include "common/utilities.h"
 #include "patch/archive_policy.h"
+#include "patch/archive_stage.h"
+#include "patch/delta_rebuild.h"
+#include "patch/program_runner.h"
 #include "platform/core/text.h"
 #include "platform/core/tool_options.h"
 #include "platform/files/files.h"
@@ -69,7 +73,8 @@ const velt::ToolText kTool{
     "  5  the server refused the connection (or cannot be reached)\n"
     "  6  the server refused the login\n"
     "  7  TLS is required (RequireTls) but the server does not offer it\n"
-    "  8  any other failure (a download, the settings, another updater running)\n"
+    "  8  any other failure (a download, a broken delta archive, the settings,\n"
+    "     another updater running)\n"
     "  9  a signature is missing or not valid for SigningKey\n"};
 
 int Usage(const std::string& problem) { return velt::UsageError(kTool, problem); }
@@ -154,6 +159,23 @@ bool SignatureValid(CVELTInternetHook& hook, CConsoleOwner& owner, const Archive
     DeleteFileA(signaturePath.c_str());
     DeleteFileA(localPath.c_str());
     return false;
+}
+
+// Whether a delta archive of a valid signature fits this installation, found
+// as the updater finds it: staged, exploded aside and its files rebuilt from
+// the installed ones, nothing of the product touched. Exploding consumes the
+// staged archive: copies of it and of its signature stay where they were.
+DeltaRebuild DeltaFit(const std::string& deltaLocal, const std::string& productDir) {
+    CArchiveStage stage;
+    DeltaRebuild rebuilt = DeltaRebuild::Failed;
+    if (stage.Prepare(deltaLocal, false) && stage.Verify()) {
+        const std::string signature = std::string(kSignatureExtension);
+        CopyFileA(stage.Archive().c_str(), deltaLocal.c_str(), TRUE);
+        CopyFileA((stage.Archive() + signature).c_str(), (deltaLocal + signature).c_str(), TRUE);
+        if (ExplodeArchive(stage.Archive())) rebuilt = RebuildDeltaFiles(stage.Directory(), productDir);
+    }
+    stage.Remove();
+    return rebuilt;
 }
 
 }  // namespace
@@ -291,7 +313,19 @@ int main(int argc, char** argv) {
     }
     PrintLine("Delta archive downloaded: " + deltaLocal);
     if (!settings.mirrors.empty()) PrintLine("Served by " + hook.CurrentServer());
-    return SignatureValid(hook, owner, policy, delta.DirName, deltaLocal, " (the updater takes the full archive)")
-               ? kDownloaded
-               : kBadSignature;
+    if (!SignatureValid(hook, owner, policy, delta.DirName, deltaLocal, " (the updater takes the full archive)"))
+        return kBadSignature;
+    // Only a verified archive runs here.
+    if (!policy.keySet) return kDownloaded;
+    switch (DeltaFit(deltaLocal, product.Directory)) {
+    case DeltaRebuild::Done:
+        PrintLine("Delta archive fits the installed files: the updater takes it");
+        return kDownloaded;
+    case DeltaRebuild::BaseDiffers:
+        PrintLine("Delta archive made from other files than the installed ones: the updater takes the full archive");
+        return kDownloaded;
+    case DeltaRebuild::Failed: break;
+    }
+    PrintLine("Delta archive broken: the updater takes the full archive");
+    return kOtherFailure;
 }
