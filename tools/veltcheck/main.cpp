@@ -204,6 +204,7 @@ int main(int argc, char** argv) {
         settings.port = static_cast<WORD>(port);
         // A server named here is checked alone: a mirror would hide its faults.
         settings.mirrors.clear();
+        settings.mirrorProblems.clear();
     }
     std::string directory = velt::Utf8ToCp1252(argv[argc - 1]);
     if (directory.empty()) return Usage("empty PRODUCT_DIR");
