@@ -311,13 +311,15 @@ TEST_F(VeltcheckSigned, MirrorsOfTheSettingsOnly) {
     FtpServer first(o);
     ASSERT_TRUE(first.Start()) << first.Error();
     const std::string mirror = "127.0.0.1:" + std::to_string(ftp_->Port());
-    const std::string mirrors = "127.0.0.1:1" + std::string(1, '\0') + mirror + std::string(2, '\0');
+    const std::string mirrors =
+        "127.0.0.1:1" + std::string(1, '\0') + "x:abc" + std::string(1, '\0') + mirror + std::string(2, '\0');
     SetMirrors(mirrors);
     SetSetting("UpdatePort", static_cast<DWORD>(first.Port()));
 
     const CheckRun settings = RunVeltcheck({"C:\\SPIELE\\CURRENT"}, dir_ + "/settings.txt");
     EXPECT_EQ(settings.exitCode, 0) << settings.out;
     for (const std::string& line : {std::string("Mirror: 127.0.0.1:1"), "Mirror: " + mirror, "Logged in at " + mirror,
+                                    std::string("UpdateMirrors: \"x:abc\" left out (not host or host:port)"),
                                     "Served by " + mirror, std::string("No delta archive")})
         EXPECT_TRUE(Has(settings.out, line)) << line << "\n" << settings.out;
 
@@ -325,6 +327,7 @@ TEST_F(VeltcheckSigned, MirrorsOfTheSettingsOnly) {
                                         dir_ + "/named.txt");
     EXPECT_EQ(named.exitCode, 6) << named.out;
     EXPECT_EQ(named.out.find("Mirror: "), std::string::npos) << named.out;
+    EXPECT_EQ(named.out.find("UpdateMirrors"), std::string::npos) << named.out;
 }
 
 // A run killed during its download leaves the partial archive and its
