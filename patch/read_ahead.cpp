@@ -33,8 +33,9 @@ ReadAheadWorkers::~ReadAheadWorkers() = default;
 
 void ReadAheadWorkers::Start() {
     if (count_ < kFewestForWorkers) return;
-    // One core stays with the caller, which does its own work and reads too.
-    const unsigned cores = std::max(2u, UsableCores());
+    // One core stays with the caller, which does its own work and reads too;
+    // on a single core the caller reads everything in turn.
+    const unsigned cores = std::max(1u, UsableCores());
     const unsigned workers = std::min(kMostWorkers, cores - 1);
     for (unsigned w = 0; w < workers; ++w) {
         try {

@@ -49,8 +49,9 @@ bool IsPid(const char* name) {
     return true;
 }
 
-// Descriptors of one process: the link text rules out pipes, sockets and
-// the like cheaply; the rest are compared by device and inode.
+// Descriptors of one process, compared by device and inode: one stat
+// through each descriptor's link, which also tells pipes, sockets and
+// devices apart.
 bool ScanFds(int procFd, const char* pid, Sink& sink) {
     std::string dirPath = std::string(pid) + "/fd";
     int dfd = ::openat(procFd, dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -61,18 +62,18 @@ bool ScanFds(int procFd, const char* pid, Sink& sink) {
         return false;
     }
     bool done = false;
-    char link[PATH_MAX];
     while (!done) {
         dirent* e = ::readdir(d);
         if (!e) break;
         if (e->d_name[0] == '.') continue;
-        ssize_t n = ::readlinkat(dfd, e->d_name, link, sizeof link - 1);
-        // Access is granted per process, not per descriptor: one refusal
-        // (the process went to another user by exec) holds for the rest.
-        if (n < 0 && errno == EACCES) break;
-        if (n <= 0 || link[0] != '/') continue;  // closed meanwhile, "pipe:[...]", "socket:[...]"
         struct stat st;
-        if (::fstatat(dfd, e->d_name, &st, 0) == 0) done = sink.Held(st.st_dev, st.st_ino);
+        if (::fstatat(dfd, e->d_name, &st, 0) != 0) {
+            // Access is granted per process, not per descriptor: one refusal
+            // (the process went to another user by exec) holds for the rest.
+            if (errno == EACCES) break;
+            continue;  // closed meanwhile
+        }
+        if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) done = sink.Held(st.st_dev, st.st_ino);
     }
     ::closedir(d);
     return done;
