@@ -79,7 +79,7 @@ bool FileSignature(const std::string& path, std::string& out) {
     return true;
 }
 
-DeltaRebuild RebuildDeltaFiles(const std::string& sourceDir, const std::string& destDir) {
+DeltaRebuild RebuildDeltaFiles(const std::string& sourceDir, const std::string& destDir, std::string* differing) {
     std::vector<Rebuild> rebuilds;
     if (!ReadSection(sourceDir, destDir, rebuilds)) return DeltaRebuild::Failed;
     // Every installed file is looked at before anything is rebuilt: one that
@@ -88,6 +88,7 @@ DeltaRebuild RebuildDeltaFiles(const std::string& sourceDir, const std::string& 
         std::string signature;
         if (!FileSignature(rebuild.base, signature) || signature != rebuild.entry.base) {
             LogPrintf("Delta base differs: %s\n", rebuild.base.c_str());
+            if (differing) *differing = rebuild.base;
             return DeltaRebuild::BaseDiffers;
         }
     }

@@ -19,5 +19,7 @@ enum class DeltaRebuild {
 bool FileSignature(const std::string& path, std::string& out);
 
 // sourceDir: the exploded archive (ends with "\"); destDir: the product
-// directory the [Files] destinations are relative to.
-DeltaRebuild RebuildDeltaFiles(const std::string& sourceDir, const std::string& destDir);
+// directory the [Files] destinations are relative to. differing, when given,
+// receives the installed file that is not the one of the patch.
+DeltaRebuild RebuildDeltaFiles(const std::string& sourceDir, const std::string& destDir,
+                               std::string* differing = nullptr);

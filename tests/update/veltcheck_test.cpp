@@ -275,7 +275,8 @@ TEST_F(VeltcheckSigned, DeltaTriedOnTheInstalledFiles) {
     } cases[] = {
         {"fits", oldGame, false, 0, "Delta archive fits the installed files: the updater takes it"},
         {"other files", newGame, false, 0,
-         "Delta archive made from other files than the installed ones: the updater takes the full archive"},
+         "Delta archive made from another C:\\SPIELE\\CURRENT\\GAME.DAT than the installed one: the updater takes "
+         "the full archive"},
         {"broken", oldGame, true, 8, "Delta archive broken: the updater takes the full archive"},
     };
     for (const Case& k : cases) {

@@ -165,14 +165,14 @@ bool SignatureValid(CVELTInternetHook& hook, CConsoleOwner& owner, const Archive
 // as the updater finds it: staged, exploded aside and its files rebuilt from
 // the installed ones, nothing of the product touched. Exploding consumes the
 // staged archive: copies of it and of its signature stay where they were.
-DeltaRebuild DeltaFit(const std::string& deltaLocal, const std::string& productDir) {
+DeltaRebuild DeltaFit(const std::string& deltaLocal, const std::string& productDir, std::string* differing) {
     CArchiveStage stage;
     DeltaRebuild rebuilt = DeltaRebuild::Failed;
     if (stage.Prepare(deltaLocal, false) && stage.Verify()) {
         const std::string signature = std::string(kSignatureExtension);
         CopyFileA(stage.Archive().c_str(), deltaLocal.c_str(), TRUE);
         CopyFileA((stage.Archive() + signature).c_str(), (deltaLocal + signature).c_str(), TRUE);
-        if (ExplodeArchive(stage.Archive())) rebuilt = RebuildDeltaFiles(stage.Directory(), productDir);
+        if (ExplodeArchive(stage.Archive())) rebuilt = RebuildDeltaFiles(stage.Directory(), productDir, differing);
     }
     stage.Remove();
     return rebuilt;
@@ -318,12 +318,14 @@ int main(int argc, char** argv) {
         return kBadSignature;
     // Only a verified archive runs here.
     if (!policy.keySet) return kDownloaded;
-    switch (DeltaFit(deltaLocal, product.Directory)) {
+    std::string differing;
+    switch (DeltaFit(deltaLocal, product.Directory, &differing)) {
     case DeltaRebuild::Done:
         PrintLine("Delta archive fits the installed files: the updater takes it");
         return kDownloaded;
     case DeltaRebuild::BaseDiffers:
-        PrintLine("Delta archive made from other files than the installed ones: the updater takes the full archive");
+        PrintLine("Delta archive made from another " + differing + " than the installed one: the updater takes the "
+                  "full archive");
         return kDownloaded;
     case DeltaRebuild::Failed: break;
     }
