@@ -22,60 +22,22 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_files.h"
 #include "bench/paired_timing.h"
 #include "patch/delta_rebuild.h"
 #include "platform/core/root.h"
 #include "platform/delta/file_patch.h"
 
-extern char** environ;
-
 namespace {
 
+using namespace velt::bench;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kFileBytes = 100u << 20;
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-int Run(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-struct Root {
-    std::string dir;
-    Root() {
-        std::string tmpl = (fs::temp_directory_path() / "veltpat-delta-bench-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) std::abort();
-        dir = tmpl;
-        setenv("VELTPAT_ROOT", dir.c_str(), 1);
-        setenv("VELTPAT_BIN", VELT_DELTA_BENCH_BIN, 1);
-        velt::ResetPersonality();
-        velt::EnsureRoot();
-    }
-    ~Root() { fs::remove_all(dir); }
-    std::string C(const std::string& relative) const { return dir + "/drive_c/" + relative; }
-};
-
 void BM_DeltaArchiveAndRebuild(benchmark::State& state) {
-    Root root;
+    BenchRoot root(fs::temp_directory_path(), "veltpat-delta-bench", VELT_DELTA_BENCH_BIN);
     std::mt19937_64 random(5);
     std::string oldBytes(kFileBytes, '\0');
     for (std::size_t i = 0; i + 8 <= oldBytes.size(); i += 8) {
@@ -94,7 +56,7 @@ void BM_DeltaArchiveAndRebuild(benchmark::State& state) {
     WriteFile(newDir + "GAME.DAT", newBytes);
     WriteFile(newDir + "VELTPat.inf", "[Info]\r\nPatchVersion=1.0.0.4\r\n[Files]\r\nFile1=GAME.DAT *DESTDIR\r\n");
     fs::create_directories(out);
-    if (Run({std::string(VELT_DELTA_BENCH_BIN) + "/mkpatch", "--delta", oldDir, newDir, out + "1003DEMO.EXE"}) != 0) {
+    if (RunQuiet({std::string(VELT_DELTA_BENCH_BIN) + "/mkpatch", "--delta", oldDir, newDir, out + "1003DEMO.EXE"}) != 0) {
         state.SkipWithError("mkpatch --delta failed");
         return;
     }
@@ -103,7 +65,7 @@ void BM_DeltaArchiveAndRebuild(benchmark::State& state) {
     // The exploded delta archive, as the updater has it before the rebuild.
     const std::string exploded = root.C("stage/");
     fs::create_directories(exploded);
-    if (Run({"unzip", "-q", "-o", out + "1003DEMO.DLT", "-d", exploded}) != 0) {
+    if (RunQuiet({"unzip", "-q", "-o", out + "1003DEMO.DLT", "-d", exploded}) != 0) {
         state.SkipWithError("unzip failed");
         return;
     }
@@ -129,7 +91,7 @@ void BM_DeltaArchiveAndRebuild(benchmark::State& state) {
         auto zstdRun = [&] {
             fs::remove(root.C("zstd.out"));
             const auto begin = Clock::now();
-            Run({"zstd", "-q", "-d", "-f", "--long=31", "--patch-from=" + root.C("GAME/GAME.DAT"), patch, "-o",
+            RunQuiet({"zstd", "-q", "-d", "-f", "--long=31", "--patch-from=" + root.C("GAME/GAME.DAT"), patch, "-o",
                  root.C("zstd.out")});
             return Ms(Clock::now() - begin);
         };

@@ -9,6 +9,7 @@
 
 #include "platform/core/wintypes.h"
 #include "tests/servers/servers.h"
+#include "update/transfer_owner.h"
 
 namespace velt::bench {
 
@@ -24,6 +25,16 @@ public:
 private:
     std::unique_ptr<velt::test::VsftpdServer> vsftpd_;
     std::unique_ptr<velt::test::FtpServer> pyftpd_;
+};
+
+// An owner of the session's transfers that shows nothing.
+class QuietTransferOwner : public CVELTTransferOwner {
+public:
+    void ShowStatus(const std::string&) override {}
+    void TransferStarted() override {}
+    void TransferProgress(DWORD) override {}
+    void TransferEnded() override {}
+    HWND OwnerWindow() const override { return nullptr; }
 };
 
 // A file of size bytes with a pattern that does not compress to nothing.

@@ -22,15 +22,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_files.h"
 #include "bench/paired_timing.h"
 #include "patch/patch_installer.h"
 #include "patch/program_runner.h"
 #include "platform/core/root.h"
 
-extern char** environ;
-
 namespace {
 
+using namespace velt::bench;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -38,37 +38,10 @@ constexpr int kFiles = 999;
 constexpr std::size_t kPatchBytes = 10u << 20;
 constexpr std::size_t kArchiveBytes = 20u << 20;
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 std::string Filler(std::mt19937& random, std::size_t size) {
     std::string s(size, '\0');
     for (char& c : s) c = static_cast<char>(random());
     return s;
-}
-
-// Runs a program with its output thrown away; its exit status.
-int Run(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Standard output goes to /dev/null while one lives: the archive lists
@@ -89,21 +62,6 @@ private:
     int saved_;
 };
 
-struct Root {
-    std::string dir;
-    explicit Root(const fs::path& base = fs::temp_directory_path()) {
-        std::string tmpl = (base / "veltpat-patch-bench-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) std::abort();
-        dir = tmpl;
-        setenv("VELTPAT_ROOT", dir.c_str(), 1);
-        setenv("VELTPAT_BIN", VELT_PATCH_BENCH_BIN, 1);
-        velt::ResetPersonality();
-        velt::EnsureRoot();
-    }
-    ~Root() { fs::remove_all(dir); }
-    std::string C(const std::string& relative) const { return dir + "/drive_c/" + relative; }
-};
-
 void SyncFileSystem(const std::string& path) {
     int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -111,10 +69,9 @@ void SyncFileSystem(const std::string& path) {
     close(fd);
 }
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
 void BM_ApplyPatchVersusCp(benchmark::State& state) {
-    Root root(state.range(0) ? fs::path("/dev/shm") : fs::temp_directory_path());
+    BenchRoot root(state.range(0) ? fs::path("/dev/shm") : fs::temp_directory_path(), "veltpat-patch-bench",
+                   VELT_PATCH_BENCH_BIN);
     std::mt19937 random(7);
     const std::string oldDll = ReadFile(std::string(VELT_PATCH_BENCH_FIXTURES) + "/old.dll");
     const std::string newDll = ReadFile(std::string(VELT_PATCH_BENCH_FIXTURES) + "/new.dll");
@@ -154,7 +111,7 @@ void BM_ApplyPatchVersusCp(benchmark::State& state) {
         auto cpRun = [&] {
             reset(true);
             auto begin = Clock::now();
-            Run({"cp", "-r", patch + ".", product});
+            RunQuiet({"cp", "-r", patch + ".", product});
             return Ms(Clock::now() - begin);
         };
         auto applyRun = [&] {
@@ -183,14 +140,14 @@ void BM_ApplyPatchVersusCp(benchmark::State& state) {
 BENCHMARK(BM_ApplyPatchVersusCp)->ArgName("tmpfs")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_ExplodeVersusUnzip(benchmark::State& state) {
-    Root root;
+    BenchRoot root(fs::temp_directory_path(), "veltpat-patch-bench", VELT_PATCH_BENCH_BIN);
     std::mt19937 random(11);
     // Incompressible contents, so that the archive is as large as its files.
     const std::string build = root.C("build/");
     WriteFile(build + "VELTPat.inf", "[Info]\r\nPatchVersion=1.0.0.3\r\n");
     for (int i = 0; i < 40; ++i) WriteFile(build + "PART" + std::to_string(i) + ".DAT", Filler(random, kArchiveBytes / 40));
     const std::string archive = root.C("archive.exe");
-    if (Run({std::string(VELT_PATCH_BENCH_BIN) + "/mkpatch", build, archive}) != 0) {
+    if (RunQuiet({std::string(VELT_PATCH_BENCH_BIN) + "/mkpatch", build, archive}) != 0) {
         state.SkipWithError("mkpatch failed");
         return;
     }
@@ -216,7 +173,7 @@ void BM_ExplodeVersusUnzip(benchmark::State& state) {
             fs::remove_all(root.C("KESTRO"));
             fs::create_directories(download);
             auto begin = Clock::now();
-            Run({"unzip", "-o", "-q", archive, "-d", download});
+            RunQuiet({"unzip", "-o", "-q", archive, "-d", download});
             return Ms(Clock::now() - begin);
         };
         double explode = 0, unzip = 0;

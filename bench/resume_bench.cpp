@@ -28,15 +28,6 @@ namespace fs = std::filesystem;
 constexpr std::uint64_t kFileSize = 64ull << 20;
 constexpr std::uint64_t kCut = kFileSize / 10 * 9;
 
-class QuietOwner : public CVELTTransferOwner {
-public:
-    void ShowStatus(const std::string&) override {}
-    void TransferStarted() override {}
-    void TransferProgress(DWORD) override {}
-    void TransferEnded() override {}
-    HWND OwnerWindow() const override { return nullptr; }
-};
-
 struct Fixture {
     std::string dir;
     std::map<std::string, double> best;
@@ -83,7 +74,7 @@ void Download(benchmark::State& state, bool cut) {
         velt::bench::SetUpdateSetting("UpdateUser", "update");
         velt::bench::SetUpdateSetting("UpdatePassword", "moonpetal");
         velt::bench::SetUpdateSetting("PassiveFtp", 1u);
-        QuietOwner owner;
+        velt::bench::QuietTransferOwner owner;
         CVELTInternetHook hook(&owner);
         if (!hook.OpenSession()) {
             state.SkipWithError("no login");

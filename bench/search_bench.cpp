@@ -19,6 +19,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/bench_files.h"
 #include "bench/process_probe.h"
 #include "platform/core/root.h"
 #include "platform/registry/registry.h"
@@ -30,6 +31,8 @@
 extern char** environ;
 
 namespace {
+
+using velt::bench::WriteFile;
 
 // VELT_SEARCH_SCALE=10 makes it 22,000 products: 200 [KestroDirs] entries
 // and 2,000 Setup subkeys.
@@ -54,11 +57,6 @@ Timing g_search;
 Timing g_find;
 long g_findFound = 0;
 long g_rssBeforeSearchKiB = 0;
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::string DirName(int d) {
     char name[16];

@@ -38,15 +38,6 @@ namespace fs = std::filesystem;
 constexpr std::uint64_t kFileSize = 200ull << 20;
 constexpr const char* kServerPath = "/BENCH/BIG.BIN";
 
-class NullOwner : public CVELTTransferOwner {
-public:
-    void ShowStatus(const std::string&) override {}
-    void TransferStarted() override {}
-    void TransferProgress(DWORD) override {}
-    void TransferEnded() override {}
-    HWND OwnerWindow() const override { return nullptr; }
-};
-
 struct Fixture {
     std::string dir;
     std::string serverRoot;
@@ -101,7 +92,7 @@ void CheckSize(benchmark::State& state) {
 void BM_SessionRetrieveFile(benchmark::State& state) {
     const bool passive = state.range(0) != 0;
     SetNumber("PassiveFtp", passive ? 1 : 0);
-    NullOwner owner;
+    velt::bench::QuietTransferOwner owner;
     CVELTInternetHook hook(&owner);
     if (!hook.OpenSession()) {
         state.SkipWithError("no session");
@@ -136,7 +127,7 @@ BENCHMARK(BM_CurlDownload)->ArgName("passive")->Arg(0)->Arg(1)->Iterations(3)->U
 // where TMPDIR points (run once with TMPDIR=/dev/shm for tmpfs).
 void BM_SessionVersusCurlPairs(benchmark::State& state) {
     SetNumber("PassiveFtp", 1);
-    NullOwner owner;
+    velt::bench::QuietTransferOwner owner;
     CVELTInternetHook hook(&owner);
     if (!hook.OpenSession()) {
         state.SkipWithError("no session");

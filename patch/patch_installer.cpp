@@ -34,13 +34,17 @@ std::string ReadValue(const char* section, const std::string& key, const char* f
 
 std::string FileKey(int n) { return "File" + std::to_string(n); }
 
-// The patch file that an entry names, for comparing entries; names are
-// compared without regard to case.
+// A name or path as compared without regard to case.
+std::string NameKey(std::string name) {
+    for (char& c : name) c = velt::Cp1252Upper(c);
+    return name;
+}
+
+// The patch file that an entry names, for comparing entries.
 std::string SourceKey(const std::string& entry) {
     std::string sourceName, destination;
     if (!SplitFileEntry(entry, sourceName, destination)) return {};
-    for (char& c : sourceName) c = velt::Cp1252Upper(c);
-    return sourceName;
+    return NameKey(std::move(sourceName));
 }
 
 constexpr const char* kInstructionKey = "VELTPAT.INF";
@@ -202,19 +206,15 @@ std::vector<CVELTPatchInstaller::PlannedEntry> CVELTPatchInstaller::PlanEntries(
 std::vector<std::size_t> CVELTPatchInstaller::TargetsReadAhead(const std::vector<PlannedEntry>& plan) const {
     // A target that another entry replaces, or that is a patch file itself,
     // changes while the entries run: it is read when its turn comes.
-    auto upper = [](std::string path) {
-        for (char& c : path) c = velt::Cp1252Upper(c);
-        return path;
-    };
     std::unordered_map<std::string, int> uses;
     for (const PlannedEntry& planned : plan) {
         if (planned.check != EntryCheck::Ok) continue;
-        ++uses[upper(planned.target.target)];
-        ++uses[upper(SourceDir + planned.target.sourceName)];
+        ++uses[NameKey(planned.target.target)];
+        ++uses[NameKey(SourceDir + planned.target.sourceName)];
     }
     std::vector<std::size_t> ahead;
     for (std::size_t i = 0; i < plan.size(); ++i)
-        if (plan[i].check == EntryCheck::Ok && uses[upper(plan[i].target.target)] == 1) ahead.push_back(i);
+        if (plan[i].check == EntryCheck::Ok && uses[NameKey(plan[i].target.target)] == 1) ahead.push_back(i);
     return ahead;
 }
 

@@ -1,10 +1,9 @@
 #include "patch/read_ahead.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <system_error>
 
+#include "platform/core/cores.h"
 #include "platform/core/paths.h"
 
 namespace {
@@ -14,14 +13,6 @@ enum State : int { Free, Busy, Done };
 // Fewer items than this are read in turn: threads would cost more than they save.
 constexpr std::size_t kFewestForWorkers = 32;
 constexpr unsigned kMostWorkers = 4;
-
-// The cores this process may run on (fewer than the machine has under
-// taskset or a container's limit).
-unsigned UsableCores() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
-    return std::thread::hardware_concurrency();
-}
 
 }  // namespace
 
@@ -35,7 +26,7 @@ void ReadAheadWorkers::Start() {
     if (count_ < kFewestForWorkers) return;
     // One core stays with the caller, which does its own work and reads too;
     // on a single core the caller reads everything in turn.
-    const unsigned cores = std::max(1u, UsableCores());
+    const unsigned cores = velt::UsableCores();
     const unsigned workers = std::min(kMostWorkers, cores - 1);
     for (unsigned w = 0; w < workers; ++w) {
         try {

@@ -124,4 +124,21 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string_view TrimLeft(std::string_view s, std::string_view blanks) {
+    const std::size_t first = s.find_first_not_of(blanks);
+    return first == std::string_view::npos ? std::string_view() : s.substr(first);
+}
+
+std::string_view TrimRight(std::string_view s, std::string_view blanks) {
+    const std::size_t last = s.find_last_not_of(blanks);
+    return last == std::string_view::npos ? std::string_view() : s.substr(0, last + 1);
+}
+
 }  // namespace velt

@@ -32,4 +32,10 @@ std::string ToUpperAscii(std::string_view s);
 // of Windows-1252 without regard to case.
 bool EqualsNoCase(std::string_view a, std::string_view b);
 
+// The value of a hexadecimal digit (either case), or -1.
+int HexDigit(char c);
+// The text without the given blank characters at its start or end.
+std::string_view TrimLeft(std::string_view s, std::string_view blanks);
+std::string_view TrimRight(std::string_view s, std::string_view blanks);
+
 }  // namespace velt

@@ -8,6 +8,13 @@ namespace velt {
 
 const char* ProgramVersion() { return VELTPAT_VERSION; }
 
+bool AnswerToolOptions(int argc, char** argv, const ToolText& tool, int& status) {
+    if (AnswerStandardOption(argc, argv, tool, status)) return true;
+    if (argc < 2 || !IsLongOption(argv[1])) return false;
+    status = UsageError(tool, std::string("unrecognized option '") + argv[1] + "'");
+    return true;
+}
+
 bool IsLongOption(const char* argument) { return argument && argument[0] == '-' && argument[1] == '-'; }
 
 bool AnswerStandardOption(int argc, char** argv, const ToolText& tool, int& status) {

@@ -28,6 +28,10 @@ const char* ProgramVersion();
 // status, when the program is done.
 bool AnswerStandardOption(int argc, char** argv, const ToolText& tool, int& status);
 
+// The same, and any other "--name" as the first argument is a wrong option
+// (UsageError): for programs whose own syntax has no such options.
+bool AnswerToolOptions(int argc, char** argv, const ToolText& tool, int& status);
+
 // True for an argument that only a Linux-style option can be ("--name").
 bool IsLongOption(const char* argument);
 

@@ -4,7 +4,6 @@
 // are skipped.
 #include <dirent.h>
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -25,6 +24,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/core/cores.h"
 #include "platform/files/files.h"
 #include "platform/files/share_registry.h"
 
@@ -209,13 +209,6 @@ bool OwnDescriptorHolds(dev_t dev, ino_t ino) {
 constexpr std::size_t kProcessesPerWorker = 32;
 constexpr std::size_t kMostWorkers = 8;
 
-// More threads than the process may run on only take turns.
-std::size_t UsableCores() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<std::size_t>(CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
 // Everything that other processes hold, gathered in one pass: for callers
 // that check many files in a row (a patch of a thousand files would
 // otherwise read /proc a thousand times).
@@ -249,8 +242,8 @@ public:
         int procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (procFd < 0) return;
         const std::vector<std::string> pids = ListProcesses(procFd);
-        const std::size_t workers =
-            std::clamp<std::size_t>(pids.size() / kProcessesPerWorker, 1, std::min(kMostWorkers, UsableCores()));
+        const std::size_t most = std::min<std::size_t>(kMostWorkers, velt::UsableCores());
+        const std::size_t workers = std::clamp<std::size_t>(pids.size() / kProcessesPerWorker, 1, most);
         std::vector<HeldSet> parts(workers);
         std::atomic<std::size_t> next{0};
         const std::string self = std::to_string(::getpid());

@@ -13,24 +13,11 @@ constexpr DWORD kRegSz = 1;
 constexpr DWORD kRegBinary = 3;
 constexpr DWORD kRegDword = 4;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// Blanks of a .reg line.
+constexpr std::string_view kBlanks = " \t";
 
-std::string_view TrimLeft(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    return s;
-}
-
-std::string_view TrimRight(std::string_view s) {
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+std::string_view TrimLeft(std::string_view s) { return velt::TrimLeft(s, kBlanks); }
+std::string_view TrimRight(std::string_view s) { return velt::TrimRight(s, kBlanks); }
 
 // Reads 1 to maxDigits hex digits that make up all of s.
 bool ParseHexNumber(std::string_view s, std::size_t maxDigits, DWORD& value) {

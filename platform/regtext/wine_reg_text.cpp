@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/core/text.h"
+
 namespace velt {
 
 namespace {
@@ -13,24 +15,11 @@ constexpr DWORD kRegDword = 4;
 constexpr DWORD kRegMultiSz = 7;
 constexpr std::uint64_t kEpochDiff = 116444736000000000ull;  // 1601 to 1970 in 100 ns
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+// Blanks of a hive line (a carriage return left by an editor among them).
+constexpr std::string_view kBlanks = " \t\r";
 
-std::string_view TrimLeft(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    return s;
-}
-
-std::string_view TrimRight(std::string_view s) {
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+std::string_view TrimLeft(std::string_view s) { return velt::TrimLeft(s, kBlanks); }
+std::string_view TrimRight(std::string_view s) { return velt::TrimRight(s, kBlanks); }
 
 bool Consume(std::string_view& s, std::string_view prefix) {
     if (s.substr(0, prefix.size()) != prefix) return false;

@@ -21,18 +21,11 @@ constexpr std::size_t kWakeBatch = 16;
 
 }  // namespace
 
-ReplacedFileRelease::ReplacedFileRelease() : outer_(tCurrent) {
-    try {
-        worker_ = std::thread(&ReplacedFileRelease::Work, this);
-    } catch (const std::system_error&) {
-        return;  // without a worker the moves free their files themselves
-    }
-    tCurrent = this;
-}
+ReplacedFileRelease::ReplacedFileRelease() : outer_(tCurrent) { tCurrent = this; }
 
 ReplacedFileRelease::~ReplacedFileRelease() {
-    if (!worker_.joinable()) return;
     tCurrent = outer_;
+    if (!worker_.joinable()) return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         ending_ = true;
@@ -52,6 +45,15 @@ bool ReplacedFileRelease::WorthHolding(dev_t device, const std::string& hostPath
 }
 
 void ReplacedFileRelease::Release(int fd) {
+    // The worker starts with the first file: most scopes replace none on disk.
+    if (!worker_.joinable()) {
+        try {
+            worker_ = std::thread(&ReplacedFileRelease::Work, this);
+        } catch (const std::system_error&) {
+            ::close(fd);  // without a worker the move frees its file itself
+            return;
+        }
+    }
     bool wake = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);

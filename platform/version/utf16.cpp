@@ -41,11 +41,4 @@ std::string Utf16ToCp1252(const std::uint8_t* units, std::size_t count, bool* lo
     return out;
 }
 
-std::u16string Cp1252ToUtf16(std::string_view text) {
-    std::u16string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) out += static_cast<char16_t>(Cp1252ToCodePoint(c));
-    return out;
-}
-
 }  // namespace velt::version

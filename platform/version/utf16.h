@@ -1,4 +1,5 @@
-// UTF-16LE text of version blocks <-> the system's Windows-1252 text.
+// UTF-16LE text of version blocks as the system's Windows-1252 text (the
+// other way is velt::Cp1252ToUtf16).
 #pragma once
 
 #include <cstddef>
@@ -12,8 +13,5 @@ namespace velt::version {
 // A character without a Windows-1252 form becomes '?', as the A functions of
 // Windows give it; lossless (when asked for) tells whether any did.
 std::string Utf16ToCp1252(const std::uint8_t* units, std::size_t count, bool* lossless = nullptr);
-
-// Windows-1252 text as UTF-16 code units.
-std::u16string Cp1252ToUtf16(std::string_view text);
 
 }  // namespace velt::version

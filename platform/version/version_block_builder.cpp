@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/version/utf16.h"
+#include "platform/core/text.h"
 
 namespace velt::version {
 

@@ -58,9 +58,7 @@ std::string Upper(std::string text) {
 
 int main(int argc, char** argv) {
     int status = 0;
-    if (velt::AnswerStandardOption(argc, argv, kTool, status)) return status;
-    if (argc > 1 && velt::IsLongOption(argv[1]))
-        return velt::UsageError(kTool, std::string("unrecognized option '") + argv[1] + "'");
+    if (velt::AnswerToolOptions(argc, argv, kTool, status)) return status;
     if (argc != 3) return velt::UsageError(kTool, "needs OLD_DIR and STAGE_DIR");
     const std::string oldDir = WinDir(argv[1]);
     const std::string stageDir = WinDir(argv[2]);

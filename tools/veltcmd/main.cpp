@@ -28,9 +28,7 @@ const velt::ToolText kTool{
 
 int main(int argc, char** argv) {
     int status = 0;
-    if (velt::AnswerStandardOption(argc, argv, kTool, status)) return status;
-    if (argc > 1 && velt::IsLongOption(argv[1]))
-        return velt::UsageError(kTool, std::string("unrecognized option '") + argv[1] + "'");
+    if (velt::AnswerToolOptions(argc, argv, kTool, status)) return status;
     velt::InitPersonality();
     velt::InterpreterLine line = velt::ParseInterpreterLine(GetCommandLineA());
     if (!line.run || line.command.empty()) return 0;

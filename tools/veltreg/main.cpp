@@ -32,9 +32,7 @@ const velt::ToolText kTool{
 int main(int argc, char** argv) {
     velt::DisableCoreDumps();  // it reads and writes the update password
     int status = 0;
-    if (velt::AnswerStandardOption(argc, argv, kTool, status)) return status;
-    if (argc > 1 && velt::IsLongOption(argv[1]))
-        return velt::UsageError(kTool, std::string("unrecognized option '") + argv[1] + "'");
+    if (velt::AnswerToolOptions(argc, argv, kTool, status)) return status;
     std::vector<veltreg::Argument> args;
     for (int i = 1; i < argc; ++i) args.push_back({velt::Utf8ToCp1252(argv[i]), argv[i]});
     veltreg::RegTool tool(stdin, stdout, stderr);

@@ -40,13 +40,6 @@ std::string Hex(std::string_view data) {
     return out;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::string_view UpToZero(std::string_view s) { return s.substr(0, s.find('\0')); }
 
 // A number as reg.exe reads /d: decimal, or hex after 0x. A QWORD may also
@@ -175,7 +168,7 @@ bool MakeData(DWORD type, bool hasData, std::string_view text, bool hasSeparator
             // An odd count: the first digit stands alone, as "0D" would.
             std::string digits = text.size() % 2 ? "0" + std::string(text) : std::string(text);
             for (std::size_t i = 0; i < digits.size(); i += 2) {
-                int hi = HexDigit(digits[i]), lo = HexDigit(digits[i + 1]);
+                int hi = velt::HexDigit(digits[i]), lo = velt::HexDigit(digits[i + 1]);
                 if (hi < 0 || lo < 0) {
                     error = "Invalid syntax. Specify valid hexadecimal value for '/d'.";
                     return false;
