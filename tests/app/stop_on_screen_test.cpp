@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/registry/registry.h"
 #include "platform/windows/top_windows.h"
@@ -52,6 +54,40 @@ void Press(HWND window, const std::string& keys) {
 
 std::string Log() { return ReadHostFile(HostC("VELTPatch.log")); }
 
+// The utility run on a thread of its own while the test acts on its
+// window. Leaving early (a failed step) closes the wizard and waits for it.
+class UtilityOnThread {
+public:
+    UtilityOnThread(std::vector<std::string> args, std::map<std::string, std::string> env)
+        : thread_([this, args = std::move(args), env = std::move(env)] {
+              run_ = velt::test::RunUtility(args, HostC(""), env, 120000);
+              endedAt_ = Clock::now();
+              ended_ = true;
+          }) {}
+    ~UtilityOnThread() {
+        if (!thread_.joinable()) return;
+        if (wizard_) SendMessageA(wizard_, WM_CLOSE, 0, 0);
+        thread_.join();
+    }
+    // True once the wizard's window is there.
+    bool WaitForWizard() {
+        return velt::test::WaitUntil([&] { return (wizard_ = FindWindowA(nullptr, kWizardTitle)) != nullptr; },
+                                     60000);
+    }
+    void Join() { thread_.join(); }
+    HWND Wizard() const { return wizard_; }
+    bool Ended() const { return ended_.load(); }
+    Clock::time_point EndedAt() const { return endedAt_; }
+    const velt::test::UtilityRun& Run() const { return run_; }
+
+private:
+    velt::test::UtilityRun run_;
+    std::atomic<bool> ended_{false};
+    Clock::time_point endedAt_;
+    HWND wizard_ = nullptr;
+    std::thread thread_;  // last: it starts once the rest is there
+};
+
 class StopOnScreen : public velt::test::XvfbTest {};
 
 TEST_F(StopOnScreen, AnhaltenAndEscapeEndAWithheldTransfer) {
@@ -79,30 +115,11 @@ TEST_F(StopOnScreen, AnhaltenAndEscapeEndAWithheldTransfer) {
         WriteHostFile(HostC("KESTRO/GAMEONE/LANGUAGE.INF"), "[Ident]\r\nTitle=Game One\r\nDirName=GAMEONE\r\n");
         WriteHostFile(HostC("VELTPatch.log"), "");
 
-        velt::test::UtilityRun run;
-        bool ended = false;
-        Clock::time_point endedAt;
-        std::thread runner([&] {
-            run = velt::test::RunUtility({"/i:C:\\KESTRO\\GAMEONE\\"}, HostC(""),
-                                         {{"VELTPAT_TIME_SCALE", "10"}, {"DISPLAY", xvfb_.Display()},
-                                          {"QT_QPA_PLATFORM", "xcb"}},
-                                         120000);
-            endedAt = Clock::now();
-            ended = true;
-        });
-        HWND wizard = nullptr;
-        // A failed step still ends the utility and its thread.
-        struct Joiner {
-            std::thread& thread;
-            HWND& window;
-            ~Joiner() {
-                if (!thread.joinable()) return;
-                if (window) SendMessageA(window, WM_CLOSE, 0, 0);
-                thread.join();
-            }
-        } joiner{runner, wizard};
-        ASSERT_TRUE(velt::test::WaitUntil([&] { return (wizard = FindWindowA(nullptr, kWizardTitle)) != nullptr; },
-                                          60000));
+        UtilityOnThread utility({"/i:C:\\KESTRO\\GAMEONE\\"}, {{"VELTPAT_TIME_SCALE", "10"},
+                                                                {"DISPLAY", xvfb_.Display()},
+                                                                {"QT_QPA_PLATFORM", "xcb"}});
+        ASSERT_TRUE(utility.WaitForWizard());
+        const HWND wizard = utility.Wizard();
         Press(wizard, "alt+s");  // "&Starten"
         ASSERT_TRUE(velt::test::WaitUntil([&] { return ftp.LogContains("withheld_226"); }, 60000)) << Log();
         const auto actedAt = Clock::now();
@@ -124,12 +141,12 @@ TEST_F(StopOnScreen, AnhaltenAndEscapeEndAWithheldTransfer) {
             EXPECT_TRUE(velt::test::WaitUntil([&] { return Log().find("No updates available\r\n") != std::string::npos; }));
             SendMessageA(wizard, WM_CLOSE, 0, 0);
         }
-        runner.join();
-        if (k.act != Act::Anhalten) seconds = std::chrono::duration<double>(endedAt - actedAt).count();
+        utility.Join();
+        if (k.act != Act::Anhalten) seconds = std::chrono::duration<double>(utility.EndedAt() - actedAt).count();
         std::printf("%s ends the withheld transfer in %.3f s\n", k.name, seconds);
         EXPECT_LT(seconds, 20.0);  // a hang guard: libcurl alone would wait a minute
-        EXPECT_TRUE(ended);
-        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_TRUE(utility.Ended());
+        EXPECT_EQ(utility.Run().exitCode, 0);
         std::filesystem::remove_all(served);
     }
 }
@@ -175,36 +192,18 @@ TEST_F(StopOnScreen, EscapeEndsTheWizardWhileTheBannerWaitsOnAHeldPicture) {
         SetText("AdListUrl", "http://127.0.0.1:" + std::to_string(http.Port()) + "/cgi-bin/AdDriver.exe");
         WriteHostFile(HostC("VELTPatch.log"), "");
 
-        velt::test::UtilityRun run;
-        std::atomic<bool> ended{false};
-        Clock::time_point endedAt;
-        std::thread runner([&] {
-            run = velt::test::RunUtility({}, HostC(""), {{"DISPLAY", xvfb_.Display()}, {"QT_QPA_PLATFORM", "xcb"}},
-                                         120000);
-            endedAt = Clock::now();
-            ended = true;
-        });
-        HWND wizard = nullptr;
-        struct Joiner {
-            std::thread& thread;
-            HWND& window;
-            ~Joiner() {
-                if (!thread.joinable()) return;
-                if (window) SendMessageA(window, WM_CLOSE, 0, 0);
-                thread.join();
-            }
-        } joiner{runner, wizard};
-        ASSERT_TRUE(
-            velt::test::WaitUntil([&] { return (wizard = FindWindowA(nullptr, kWizardTitle)) != nullptr; }, 60000));
+        UtilityOnThread utility({}, {{"DISPLAY", xvfb_.Display()}, {"QT_QPA_PLATFORM", "xcb"}});
+        ASSERT_TRUE(utility.WaitForWizard());
+        const HWND wizard = utility.Wizard();
         ASSERT_TRUE(velt::test::WaitUntil([&] { return ftp.LogContains(k.heldWhen); }, 60000)) << Log();
         const auto actedAt = Clock::now();
         Press(wizard, "Escape");
         // A hang guard only: a utility still running by then fails the test.
-        ASSERT_TRUE(velt::test::WaitUntil([&] { return ended.load(); }, 10000)) << Log();
-        runner.join();
-        const double seconds = std::chrono::duration<double>(endedAt - actedAt).count();
+        ASSERT_TRUE(velt::test::WaitUntil([&] { return utility.Ended(); }, 10000)) << Log();
+        utility.Join();
+        const double seconds = std::chrono::duration<double>(utility.EndedAt() - actedAt).count();
         std::printf("Escape ends the wizard with its banner's picture held (%s) in %.3f s\n", k.name, seconds);
-        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(utility.Run().exitCode, 0);
         // A dripped picture never came whole: the worker was stopped inside it.
         if (!k.sentWhole) {
             EXPECT_FALSE(ftp.LogContains("\"file_sent\""));
